@@ -1,0 +1,87 @@
+#include "platform/host.h"
+
+#include <ctime>
+
+namespace platform {
+
+namespace {
+Backend* g_backend = nullptr;
+Cursor g_cursor = Cursor::Arrow;
+}  // namespace
+
+void install(Backend* b) {
+    g_backend = b;
+    g_cursor = Cursor::Arrow;
+}
+Backend& backend() { return *g_backend; }
+bool installed() { return g_backend != nullptr; }
+
+const char* cursor_name(Cursor c) {
+    switch (c) {
+    case Cursor::Arrow: return "arrow";
+    case Cursor::Wait: return "wait";
+    case Cursor::Cross: return "cross";
+    case Cursor::UpArrow: return "uparrow";
+    }
+    return "?";
+}
+
+const char* buttons_name(Buttons b) {
+    switch (b) {
+    case Buttons::Ok: return "OK";
+    case Buttons::OkCancel: return "OK,CANCEL";
+    case Buttons::YesNo: return "YES,NO";
+    case Buttons::YesNoCancel: return "YES,NO,CANCEL";
+    case Buttons::RetryCancel: return "RETRY,CANCEL";
+    }
+    return "?";
+}
+
+const char* result_name(int r) {
+    switch (r) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "CANCEL";
+    case IDABORT: return "ABORT";
+    case IDRETRY: return "RETRY";
+    case IDIGNORE: return "IGNORE";
+    case IDYES: return "YES";
+    case IDNO: return "NO";
+    }
+    return "?";
+}
+
+std::uint32_t now_ms() { return g_backend->Now(); }
+void sleep_until(std::uint32_t t) { g_backend->SleepUntil(t); }
+std::int64_t calendar_now() { return g_backend->CalendarNow(); }
+
+std::tm local_time(std::int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm out{};
+    localtime_r(&tt, &out);
+    return out;
+}
+
+int pump(const PressHook& hook, std::uint32_t idle_ms) { return g_backend->Pump(hook, idle_ms); }
+
+int message_box(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+    return g_backend->MessageBox(text, caption, buttons, icon);
+}
+
+bool file_dialog(FileDialogSpec& spec, std::string& path) { return g_backend->FileDialog(spec, path); }
+void beep() { g_backend->Beep(); }
+
+Cursor set_cursor(Cursor c) {
+    Cursor old = g_cursor;
+    g_cursor = c;
+    g_backend->SetCursor(c);
+    return old;
+}
+Cursor current_cursor() { return g_cursor; }
+
+bool launch(const std::vector<std::string>& argv) { return !argv.empty() && g_backend->Launch(argv); }
+bool show_help(const std::string& path) { return g_backend->ShowHelp(path); }
+bool set_clipboard_image(const Dib& dib) { return g_backend->SetClipboardImage(dib); }
+void report_progress(const std::string& caption, int position) { g_backend->Progress(caption, position); }
+void note_file_written(const std::string& path, long size) { g_backend->FileWritten(path, size); }
+
+}  // namespace platform

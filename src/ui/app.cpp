@@ -1,0 +1,42 @@
+#include "ui/app.h"
+
+#include "core/state.h"
+#include "platform/backend.h"
+#include "ui/commands.h"
+
+TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {}
+
+TNoct_rz4App::~TNoct_rz4App() {
+    view_.reset();
+    window_.reset();
+}
+
+void TNoct_rz4App::InitMainWindow() {
+    window_ = std::make_unique<TNoct_rz4Window>();
+    platform::MainWindowSpec spec;
+    spec.caption = std::string(AppName) + " - " + window_->FileName;
+    spec.frame = platform::Rect{0, 0, 750, 500};
+    spec.menus = build_menus();
+    // The telescope button is there only when a telescope link is set at start-up.
+    spec.toolbar = build_toolbar(telescope != 'n');
+    spec.accelerators = accelerators();
+    spec.background = window_->BkgndBrush;
+    view_ = platform::backend().MakeMainView(*window_, spec);
+    window_->AttachView(view_.get());
+}
+
+void TNoct_rz4App::InitInstance() {
+    InitMainWindow();
+    init_planes();
+    view_->Show();
+}
+
+int TNoct_rz4App::Run() {
+    InitInstance();
+    return platform::backend().Run();
+}
+
+int OwlMain() {
+    TNoct_rz4App app(AppName);
+    return app.Run();
+}

@@ -1,0 +1,94 @@
+// The program run as an observer automates it: a script in, a transcript out.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScriptRun {
+    int code = -1;
+    std::vector<std::string> lines;
+    bool has(const std::string& needle) const {
+        for (const auto& l : lines) {
+            if (l.find(needle) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+ScriptRun run_script(const std::string& script, const std::string& extra_args = "") {
+    const auto dir = std::filesystem::temp_directory_path() / ("hvk_script_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "script.txt";
+    std::ofstream(path) << script;
+    const std::string cmd = "HVK_R4_ROOT='" + (dir / "root").string() + "' '" + HVK_R4_BINARY +
+                            "' --headless --script '" + path.string() + "' " + extra_args + " 2>&1";
+    ScriptRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::string line;
+    while (fgets(buf, sizeof buf, p)) {
+        line += buf;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            r.lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) r.lines.push_back(line);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+TEST(ScriptMode, ProcessingHistoryShowsItsBox) {
+    const ScriptRun r = run_script("# the observer looks at the history\ncommand 17\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.has(R"("event":"box","caption":"HVK_R4","text":" \n","buttons":"OK")")) << r.lines.size();
+}
+
+TEST(ScriptMode, AcceleratorsBoxesAndTimedKeys) {
+    const ScriptRun r = run_script(
+        "key ctrl+h\n"        // histogram: not built yet, says so
+        "wait 1500\n"
+        "command 113\n"
+        "box OK\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.has("\"t\":0,\"event\":\"box\""));
+    EXPECT_TRUE(r.has("Histogram"));
+    EXPECT_TRUE(r.has("\"t\":1500,\"event\":\"box\",\"caption\":\"About HVK_R4_USB\""));
+}
+
+TEST(ScriptMode, GreyedCommandEndsTheRunWithItsLine) {
+    const ScriptRun r = run_script("command 17\n\ncommand 22\ncommand 17\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.has(R"("event":"error","line":3,"reason":"command 22 is greyed")"));
+}
+
+TEST(ScriptMode, LineForNoOpenDialogEndsTheRun) {
+    const ScriptRun r = run_script("dialog 7 click 1\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.has("\"event\":\"error\",\"line\":1"));
+}
+
+TEST(ScriptMode, BadScriptAndBadCameraAreRefused) {
+    EXPECT_EQ(run_script("at soon key a\n").code, 2);
+    EXPECT_EQ(run_script("command 17\n", "--camera firewire").code, 2);
+    EXPECT_EQ(run_script("command 17\n", "--camera usb:1a2b:3c4d").code, 0);
+}
+
+TEST(ScriptMode, ExitEndsTheProgram) {
+    const ScriptRun r = run_script("key alt+x\ncommand 17\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(r.has("\"event\":\"box\""));
+}
+
+}  // namespace

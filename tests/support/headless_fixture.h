@@ -1,0 +1,39 @@
+// A program started on the headless platform, for tests that act as the user.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/host.h"
+#include "ui/app.h"
+
+class HeadlessApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::install(&backend);
+    }
+    void TearDown() override {
+        app.reset();
+        platform::install(nullptr);
+    }
+    // Starts the application as the program does, without entering its main loop.
+    void Start() {
+        app = std::make_unique<TNoct_rz4App>();
+        app->InitInstance();
+    }
+    TNoct_rz4Window& window() { return *app->MainWindow(); }
+    // Queues script lines (for boxes, file dialogs and dialogs opened later).
+    void Script(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(backend.LoadScript(text, error)) << error;
+    }
+    std::string LastEvent(const std::string& event) const {
+        auto all = backend.Events(event);
+        return all.empty() ? std::string() : all.back();
+    }
+
+    platform::headless::HeadlessBackend backend;
+    std::unique_ptr<TNoct_rz4App> app;
+};

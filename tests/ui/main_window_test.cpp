@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "core/state.h"
+#include "platform/paths.h"
+#include "support/headless_fixture.h"
+#include "ui/commands.h"
+
+namespace {
+
+using MainWindow = HeadlessApp;
+
+TEST_F(MainWindow, CaptionIsAppNameAndUntitled) {
+    Start();
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - (Untitled)");
+    window().SetCaption("m42.fit");
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - m42.fit");
+    EXPECT_NE(LastEvent("caption").find("HVK_r4_USB - m42.fit"), std::string::npos);
+}
+
+TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
+    Start();
+    const auto& menus = backend.View()->spec().menus;
+    std::vector<std::string> titles;
+    for (const auto& m : menus) titles.push_back(m.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "&Label", "&Contrast", "Filter&s ",
+                                                "&Merging", "&Histogram", "Help"}));
+    EXPECT_EQ(menus[3].command, 8);
+    EXPECT_TRUE(menus[3].items.empty());
+    EXPECT_EQ(menus[7].command, 6);
+
+    // Item counts, and the items each separator follows.
+    struct Expect {
+        std::size_t menu, items;
+        std::vector<std::string> separators_after;
+    };
+    const Expect expect[] = {
+        {0, 22,
+         {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
+          "Telescope &Control", "&Print..."}},
+        {1, 2, {}},
+        {2, 13, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
+        {4, 8, {}},
+        {5, 10, {"&Smoother/Sharper Filter", "Low Pass &Weighted Mean &Smoother"}},
+        {6, 4, {"Apply &Flat Field"}},
+        {8, 2, {}},
+    };
+    for (const auto& e : expect) {
+        const auto& m = menus[e.menu];
+        EXPECT_EQ(m.items.size(), e.items) << m.title;
+        std::vector<std::string> seps;
+        for (const auto& it : m.items) {
+            if (it.separator_after) seps.push_back(it.text);
+        }
+        EXPECT_EQ(seps, e.separators_after) << m.title;
+    }
+    EXPECT_EQ(menus[0].items.front().text, "&Open...\tCTL+O");
+    EXPECT_EQ(menus[0].items.back().text, "E&xit");
+    EXPECT_EQ(menus[0].items.back().id, 24310);
+    EXPECT_EQ(menus[8].items[0].text, "Help in using HVK_R4_USB");
+}
+
+TEST_F(MainWindow, EveryCommandIdHasOneEntryAndVerticalSmoothingItsOwnId) {
+    std::set<int> seen;
+    for (const auto& e : command_table()) EXPECT_TRUE(seen.insert(e.id).second) << e.id;
+    const CommandEntry* v = find_command(CM_VERTICAL_SMOOTHING);
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v->text, "&Vertical Smoothing");
+    EXPECT_NE(CM_VERTICAL_SMOOTHING, 27);
+    EXPECT_STREQ(find_command(27)->text, "AutoGuider Camera \tCTL+G");
+    for (int internal : {888, 889, 890, 891, 925, 926}) EXPECT_NE(find_command(internal), nullptr);
+}
+
+TEST_F(MainWindow, AcceleratorsMapToTheirCommands) {
+    const std::pair<const char*, int> keys[] = {
+        {"ctrl+z", 12}, {"ctrl+g", 27}, {"alt+x", 24310}, {"alt+X", 24310}, {"ctrl+h", 6},  {"ctrl+l", 8},
+        {"ctrl+q", 24336}, {"ctrl+p", 21}, {"ctrl+w", 25}, {"ctrl+s", 24333}, {"ctrl+u", 9}, {"ctrl+n", 1},
+        {"ctrl+b", 120}, {"ctrl+o", 24332}, {"ctrl+m", 726},
+    };
+    for (const auto& [name, id] : keys) {
+        platform::KeyStroke k;
+        ASSERT_TRUE(platform::parse_key(name, k)) << name;
+        int found = 0;
+        for (const auto& a : accelerators()) {
+            if (a.key == k) found = a.command;
+        }
+        EXPECT_EQ(found, id) << name;
+    }
+    EXPECT_EQ(accelerators().size(), 14u);
+}
+
+TEST_F(MainWindow, AcceleratorKeyAtTheIdleWindowRunsTheCommand) {
+    Start();
+    std::strcpy(process_info[0], "Dark Frame Subtracted");
+    backend.DoLine("key ctrl+u");   // Undo: not built yet, says so
+    EXPECT_NE(LastEvent("box").find("Undo Last Filter"), std::string::npos);
+    EXPECT_NE(LastEvent("box").find("not available yet"), std::string::npos);
+}
+
+TEST_F(MainWindow, TelescopeItemsGreyWithoutALink) {
+    Start();
+    for (int id : {22, 23, 24}) EXPECT_FALSE(window().QueryCommand(id).enabled) << id;
+    telescope = 'l';
+    for (int id : {22, 23, 24}) EXPECT_TRUE(window().QueryCommand(id).enabled) << id;
+    // The tool bar was built at start-up and keeps no telescope button.
+    const auto tb = app->View()->Toolbar();
+    for (const auto& b : tb) EXPECT_NE(b.command, 24);
+}
+
+TEST_F(MainWindow, ToolbarOrderAndTelescopeButton) {
+    auto ids = [](const std::vector<platform::ToolButtonSpec>& tb) {
+        std::vector<int> out;
+        for (const auto& b : tb) out.push_back(b.separator ? -b.separator : b.command);
+        return out;
+    };
+    const std::vector<int> without = {24333, 24335, 24332, -8, 12, 27, -6, 1901, 1902, -8, 121, -6,
+                                      14,    -6,    1,     117, 2,  120, 106, 3, -6, 110, 115, 111};
+    EXPECT_EQ(ids(build_toolbar(false)), without);
+    auto with = without;
+    with.push_back(24);
+    EXPECT_EQ(ids(build_toolbar(true)), with);
+    for (const auto& b : build_toolbar(true)) {
+        if (!b.separator) {
+            EXPECT_NE(b.icon, nullptr) << "button " << b.command << " has a picture";
+        }
+    }
+    EXPECT_EQ(build_toolbar(false)[1].bitmap, 24336) << "Save as FITS shows bitmap 24336";
+}
+
+TEST_F(MainWindow, ToolbarHasTelescopeButtonWhenLinkSetAtStartUp) {
+    telescope = 'b';
+    Start();
+    EXPECT_EQ(app->View()->Toolbar().back().command, 24);
+}
+
+TEST_F(MainWindow, EnablersFollowTheState) {
+    Start();
+    EXPECT_FALSE(window().QueryCommand(24359).enabled) << "Copy is grey until a picture is shown";
+    window().Dib = std::make_unique<platform::Dib>();
+    EXPECT_TRUE(window().QueryCommand(24359).enabled);
+
+    binned = 1;
+    Geo = 1;
+    EXPECT_TRUE(window().QueryCommand(303).enabled);
+    EXPECT_TRUE(window().QueryCommand(303).checked);
+    EXPECT_FALSE(window().QueryCommand(123).checked);
+    binned = 0;
+    EXPECT_FALSE(window().QueryCommand(303).enabled);
+    EXPECT_FALSE(window().QueryCommand(123).enabled);
+
+    pick_star = 1;
+    window().Fit = 1;
+    colour_palette = 1;
+    EXPECT_TRUE(window().QueryCommand(21).checked);
+    EXPECT_TRUE(window().QueryCommand(301).checked);
+    EXPECT_TRUE(window().QueryCommand(118).checked);
+    EXPECT_FALSE(window().QueryCommand(119).checked);
+    EXPECT_TRUE(window().QueryCommand(12).enabled) << "no enabler: always enabled";
+}
+
+TEST_F(MainWindow, HintsComeFromTheStringTable) {
+    Start();
+    EXPECT_EQ(window().Hint(24332), "Get an image from Disk");
+    EXPECT_EQ(window().Hint(14), "Photometry of image - caution, use with unstretched images ");
+    EXPECT_EQ(window().Hint(1902), "Only use Max Palette Stretch on Focus Images");
+    EXPECT_EQ(window().Hint(13), "");
+}
+
+TEST_F(MainWindow, ProcessingHistoryShowsEmptyFirstEntryAndAtMostFifteen) {
+    Start();
+    window().SendCommand(17);
+    EXPECT_NE(LastEvent("box").find("\"text\":\" \\n\""), std::string::npos) << LastEvent("box");
+
+    for (int i = 0; i < 17; ++i) std::snprintf(process_info[i], 40, "step %d", i);
+    window().SendCommand(17);
+    const std::string box = LastEvent("box");
+    EXPECT_NE(box.find("step 0 \\nstep 1 \\n"), std::string::npos);
+    EXPECT_NE(box.find("step 14 \\n\""), std::string::npos);
+    EXPECT_EQ(box.find("step 15"), std::string::npos);
+}
+
+TEST_F(MainWindow, ProcessingHistoryStopsAtAOneCharacterEntry) {
+    Start();
+    std::strcpy(process_info[0], "Normal Stretch");
+    std::strcpy(process_info[1], "Median Filter");
+    std::strcpy(process_info[2], "x");
+    std::strcpy(process_info[3], "Unsharp Mask");
+    window().Info();
+    EXPECT_NE(LastEvent("box").find("\"text\":\"Normal Stretch \\nMedian Filter \\n\""), std::string::npos)
+        << LastEvent("box");
+}
+
+TEST_F(MainWindow, HelpWithoutItsFileSaysWinHelpFailed) {
+    Start();
+    std::filesystem::remove(platform::data_root() + "/HVK_r4.hlp");
+    window().SendCommand(112);
+    const std::string box = LastEvent("box");
+    EXPECT_NE(box.find("\"caption\":\"HVK_R2\""), std::string::npos);
+    EXPECT_NE(box.find("\"text\":\"WinHelp failed!\""), std::string::npos);
+    EXPECT_NE(box.find("\"icon\":\"error\""), std::string::npos);
+}
+
+TEST_F(MainWindow, HelpOpensTheHelpFileInTheDataFolder) {
+    Start();
+    platform::make_dirs(platform::data_root());
+    const std::string path = platform::data_root() + "/HVK_r4.hlp";
+    std::ofstream(path) << "help";
+    window().SendCommand(112);
+    EXPECT_NE(LastEvent("help").find("\"shown\":true"), std::string::npos);
+    EXPECT_TRUE(backend.Events("box").empty());
+    std::filesystem::remove(path);
+}
+
+TEST_F(MainWindow, AboutNamesTheProgramAndVersion) {
+    Start();
+    window().SendCommand(113);
+    const std::string box = LastEvent("box");
+    EXPECT_NE(box.find("HVK_R4_USB\\nVersion "), std::string::npos) << box;
+}
+
+TEST_F(MainWindow, CommandsNotYetBuiltSaySoAndChangeNothing) {
+    Start();
+    image_int[10] = 1234;
+    window().SendCommand(107);
+    EXPECT_NE(LastEvent("box").find("High Pass, Low Power"), std::string::npos);
+    EXPECT_EQ(image_int[10], 1234);
+    window().SendCommand(888);
+    EXPECT_NE(LastEvent("box").find("contrast_stretch"), std::string::npos);
+}
+
+TEST_F(MainWindow, DefaultFocusFrameCentre) {
+    Start();
+    focus_x = 5;
+    focus_y = 6;
+    window().SendCommand(26);
+    EXPECT_EQ(focus_x, 312);
+    EXPECT_EQ(focus_y, 65);
+}
+
+TEST_F(MainWindow, InternalPaintCommandRunsSynchronously) {
+    Start();
+    backend.View()->Paint();
+    EXPECT_FALSE(backend.View()->dirty());
+    window().SendCommand(891);
+    EXPECT_TRUE(backend.View()->dirty());
+}
+
+TEST_F(MainWindow, BackgroundIsPaintedUntilAPictureExists) {
+    Start();
+    backend.View()->Paint();
+    ASSERT_FALSE(backend.View()->LastPaint().empty());
+    EXPECT_EQ(backend.View()->LastPaint().front(), "fill 0 0 734 398 #c0c0c0");
+    EXPECT_EQ(main_window_handle, &window());
+}
+
+TEST_F(MainWindow, ExitClosesTheWindow) {
+    Start();
+    Script("command 17\ncommand 24310\ncommand 17\n");
+    EXPECT_EQ(backend.Run(), 0);
+    EXPECT_EQ(backend.Events("box").size(), 1u) << "nothing runs after Exit";
+}
+
+}  // namespace
