@@ -7,7 +7,7 @@ PACKAGES=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libusb-1.0-0-dev libcfitsio-dev libtiff-dev
+  libusb-1.0-0-dev libcfitsio-dev libtiff-dev umockdev libumockdev-dev
   xvfb xauth
 )
 

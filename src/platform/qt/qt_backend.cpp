@@ -1,0 +1,293 @@
+#include "platform/qt/qt_backend.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <thread>
+
+#include "platform/qt/qt_dc.h"
+#include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_main_view.h"
+
+namespace platform::qt {
+
+namespace {
+
+// One active Pump call. The hook only sees presses dispatched at the loop
+// level the pump was entered at and while it is the innermost pump.
+struct PumpFrame {
+    const PressHook* hook = nullptr;
+    int loop_level = 0;
+    int events = 0;
+};
+
+// The application object. It overrides notify() rather than installing an
+// event filter because notify() sees the nesting of deliveries: a key press
+// arrives at the QWindow first and is then forwarded (re-sent) to the focus
+// widget, and a mouse press is re-sent as a new event to the widget under the
+// pointer. Only the outermost delivery is the event the pump pulled.
+class PumpApplication : public QApplication {
+public:
+    PumpApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    std::vector<PumpFrame*> frames;
+    int depth = 0;            // nesting of notify() calls inside the innermost pump
+    QObject* idle_timer = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        PumpFrame* top = frames.empty() ? nullptr : frames.back();
+        std::optional<Press> press;
+        // Counted only when dispatched straight from the pump: not nested in
+        // another delivery, and not from a modal loop entered since the pump
+        // began (its events would otherwise look like the pump's own).
+        if (top && depth == 0 && receiver != idle_timer &&
+            QThread::currentThread()->loopLevel() == top->loop_level) {
+            ++top->events;
+            if (top->hook && *top->hook) press = press_of(event);
+        }
+        ++depth;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth};
+        // The hook runs before the event is delivered, already counted as a
+        // delivery so that a loop it opens (a message box) is a nested one.
+        if (press) (*top->hook)(*press);
+        return QApplication::notify(receiver, event);
+    }
+
+private:
+    static std::optional<Press> press_of(QEvent* e) {
+        if (e->type() == QEvent::KeyPress) return Press::Key;
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto b = static_cast<QMouseEvent*>(e)->button();
+            if (b == Qt::LeftButton) return Press::LeftButton;
+            if (b == Qt::RightButton) return Press::RightButton;
+        }
+        return std::nullopt;
+    }
+};
+
+class QtBackend : public Backend {
+public:
+    QtBackend(int& argc, char** argv)
+        : app_(std::make_unique<PumpApplication>(argc, argv)), start_(std::chrono::steady_clock::now()) {
+        idle_timer_.setSingleShot(true);
+        idle_timer_.setTimerType(Qt::PreciseTimer);
+        app_->idle_timer = &idle_timer_;
+    }
+
+    ~QtBackend() override {
+        if (override_cursor_) QGuiApplication::restoreOverrideCursor();
+        app_->idle_timer = nullptr;
+    }
+
+    std::uint32_t Now() override {
+        auto d = std::chrono::steady_clock::now() - start_;
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    }
+
+    void SleepUntil(std::uint32_t t) override {
+        // The difference as a signed number survives the 49-day wrap of the clock.
+        auto remaining = static_cast<std::int32_t>(t - Now());
+        if (remaining <= 0) return;
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(remaining));
+    }
+
+    std::int64_t CalendarNow() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+    int Pump(const PressHook& hook, std::uint32_t idle_ms) override {
+        PumpFrame frame;
+        frame.hook = hook ? &hook : nullptr;
+        frame.loop_level = QThread::currentThread()->loopLevel();
+        int saved_depth = app_->depth;
+        app_->frames.push_back(&frame);
+        app_->depth = 0;
+
+        QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
+        bool any = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
+        // Posted events (including deferred deletes from handlers) go out too.
+        QCoreApplication::sendPostedEvents();
+        if (!any && frame.events == 0 && idle_ms > 0 && dispatcher) {
+            // Nothing was waiting: block until something arrives or the idle
+            // time is over. The single-shot timer is the upper bound; the
+            // dispatcher sleeps in the kernel meanwhile.
+            idle_timer_.start(static_cast<int>(idle_ms));
+            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            idle_timer_.stop();
+            QCoreApplication::sendPostedEvents();
+        }
+
+        app_->frames.pop_back();
+        app_->depth = saved_depth;
+        return frame.events;
+    }
+
+    int MessageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) override {
+        QMessageBox::StandardButtons set;
+        QMessageBox::StandardButton def = QMessageBox::Ok;
+        switch (buttons) {
+        case Buttons::Ok: set = QMessageBox::Ok; def = QMessageBox::Ok; break;
+        case Buttons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; def = QMessageBox::Ok; break;
+        case Buttons::YesNo: set = QMessageBox::Yes | QMessageBox::No; def = QMessageBox::Yes; break;
+        case Buttons::YesNoCancel:
+            set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            def = QMessageBox::Yes;
+            break;
+        case Buttons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; def = QMessageBox::Retry; break;
+        }
+        QMessageBox::Icon qicon = QMessageBox::NoIcon;
+        switch (icon) {
+        case Icon::None: qicon = QMessageBox::NoIcon; break;
+        case Icon::Information: qicon = QMessageBox::Information; break;
+        case Icon::Warning: qicon = QMessageBox::Warning; break;
+        case Icon::Error: qicon = QMessageBox::Critical; break;
+        case Icon::Question: qicon = QMessageBox::Question; break;
+        }
+        QMessageBox box(qicon, QString::fromStdString(caption), QString::fromStdString(text), set,
+                        QApplication::activeWindow());
+        box.setDefaultButton(def);
+        box.exec();
+        switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Ok: return IDOK;
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        case QMessageBox::Retry: return IDRETRY;
+        case QMessageBox::Cancel: return IDCANCEL;
+        default:
+            // Closed without a button: a box with only OK means OK, a yes/no
+            // question without a cancel means no, otherwise cancel.
+            if (buttons == Buttons::Ok) return IDOK;
+            if (buttons == Buttons::YesNo) return IDNO;
+            return IDCANCEL;
+        }
+    }
+
+    bool FileDialog(FileDialogSpec& spec, std::string& path) override {
+        QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(spec.title));
+        dlg.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        QStringList filters = name_filters(spec.filters);
+        if (!filters.isEmpty()) {
+            dlg.setNameFilters(filters);
+            int i = spec.filter_index - 1;
+            if (i >= 0 && i < filters.size()) dlg.selectNameFilter(filters[i]);
+        }
+        if (!spec.initial_dir.empty()) dlg.setDirectory(QString::fromStdString(spec.initial_dir));
+        if (!spec.initial_name.empty()) dlg.selectFile(QString::fromStdString(spec.initial_name));
+        if (!spec.default_ext.empty()) dlg.setDefaultSuffix(QString::fromStdString(spec.default_ext));
+        if (dlg.exec() != QDialog::Accepted) return false;
+        QStringList files = dlg.selectedFiles();
+        if (files.isEmpty()) return false;
+        path = files.first().toStdString();
+        int chosen = filters.indexOf(dlg.selectedNameFilter());
+        if (chosen >= 0) spec.filter_index = chosen + 1;
+        return true;
+    }
+
+    void Beep() override { QApplication::beep(); }
+
+    void SetCursor(Cursor c) override {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        switch (c) {
+        case Cursor::Arrow:
+            if (override_cursor_) QGuiApplication::restoreOverrideCursor();
+            override_cursor_ = false;
+            return;
+        case Cursor::Wait: shape = Qt::WaitCursor; break;
+        case Cursor::Cross: shape = Qt::CrossCursor; break;
+        case Cursor::UpArrow: shape = Qt::UpArrowCursor; break;
+        }
+        // Only one override is ever on Qt's stack, so Arrow always restores fully.
+        if (override_cursor_) {
+            QGuiApplication::changeOverrideCursor(QCursor(shape));
+        } else {
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+            override_cursor_ = true;
+        }
+    }
+
+    bool Launch(const std::vector<std::string>& argv) override {
+        if (argv.empty()) return false;
+        QStringList args;
+        for (std::size_t i = 1; i < argv.size(); ++i) args << QString::fromStdString(argv[i]);
+        return QProcess::startDetached(QString::fromStdString(argv[0]), args);
+    }
+
+    bool ShowHelp(const std::string& path) override {
+        QString p = QString::fromStdString(path);
+        if (!QFileInfo(p).isFile()) return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
+    }
+
+    bool SetClipboardImage(const Dib& dib) override {
+        QImage img = dib_to_image(dib);
+        if (img.isNull()) return false;
+        QClipboard* cb = QGuiApplication::clipboard();
+        if (!cb) return false;
+        cb->setImage(img);
+        return true;
+    }
+
+    bool Print(const std::string&) override { return false; }
+    bool PrintSetup() override { return false; }
+
+    std::unique_ptr<DialogPeer> MakeDialogPeer(TDialog& dialog) override {
+        return std::make_unique<QtDialogPeer>(dialog);
+    }
+
+    std::unique_ptr<MainView> MakeMainView(MainWindowLogic& logic, const MainWindowSpec& spec) override {
+        return std::make_unique<QtMainView>(logic, spec);
+    }
+
+    int Run() override { return QApplication::exec(); }
+
+private:
+    // "FITS files (*.fit)" with "*.fit;*.fts" becomes "FITS files (*.fit *.fts)":
+    // Qt takes the patterns from the last parenthesised group of the name.
+    static QStringList name_filters(const std::vector<FileFilter>& filters) {
+        QStringList out;
+        for (const auto& f : filters) {
+            QString name = QString::fromStdString(f.name).trimmed();
+            if (name.endsWith(')')) {
+                qsizetype open = name.lastIndexOf('(');
+                if (open >= 0) name = name.left(open).trimmed();
+            }
+            QStringList pats;
+            for (const QString& p : QString::fromStdString(f.patterns).split(';', Qt::SkipEmptyParts)) {
+                pats << p.trimmed();
+            }
+            if (pats.isEmpty()) pats << "*";
+            if (name.isEmpty()) name = pats.join(' ');
+            out << name + " (" + pats.join(' ') + ")";
+        }
+        return out;
+    }
+
+    std::unique_ptr<PumpApplication> app_;
+    std::chrono::steady_clock::time_point start_;
+    QTimer idle_timer_;
+    bool override_cursor_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Backend> make_backend(int& argc, char** argv) {
+    return std::make_unique<QtBackend>(argc, argv);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,87 @@
+#include "platform/qt/qt_dc.h"
+
+#include <cstring>
+
+namespace platform::qt {
+
+QColor to_qcolor(Color c) { return QColor(c.r, c.g, c.b); }
+
+QImage dib_to_image(const Dib& dib) {
+    if (!dib.valid()) return QImage();
+    QImage img(dib.width, dib.height, QImage::Format_Indexed8);
+    QList<QRgb> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = qRgb(dib.palette[i].r, dib.palette[i].g, dib.palette[i].b);
+    img.setColorTable(table);
+    // QImage rows are padded to 32 bits, so copy row by row.
+    for (int y = 0; y < dib.height; ++y) {
+        std::memcpy(img.scanLine(y), dib.pixels.data() + std::size_t(y) * dib.width, std::size_t(dib.width));
+    }
+    return img;
+}
+
+QtDC::QtDC(QPainter& painter)
+    : p_(painter), pen_(QColor(Qt::black), 1), brush_(QColor(Qt::white)), text_(Qt::black) {
+    // Everything the system draws is pixel-exact: no antialiasing, no smoothing.
+    p_.setRenderHint(QPainter::Antialiasing, false);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Flat caps draw a line's first point but not its last, so that
+    // MoveTo/LineTo chains join without doubling the corner pixels.
+    pen_.setCapStyle(Qt::FlatCap);
+    pen_.setJoinStyle(Qt::MiterJoin);
+}
+
+void QtDC::SelectPen(Color c, int width) {
+    pen_.setColor(to_qcolor(c));
+    pen_.setWidth(width < 1 ? 1 : width);
+}
+
+void QtDC::SelectBrush(Color c) { brush_ = QBrush(to_qcolor(c)); }
+
+void QtDC::SetTextColor(Color c) { text_ = to_qcolor(c); }
+
+void QtDC::MoveTo(int x, int y) { pos_ = QPoint(x, y); }
+
+void QtDC::LineTo(int x, int y) {
+    p_.setPen(pen_);
+    p_.drawLine(pos_, QPoint(x, y));
+    pos_ = QPoint(x, y);
+}
+
+void QtDC::Rectangle(const Rect& r) {
+    if (r.width() <= 0 || r.height() <= 0) return;
+    p_.setPen(pen_);
+    p_.setBrush(brush_);
+    // A one-pixel pen outlines x .. x+w inclusive, so shrink by one to stay
+    // inside [left, right) × [top, bottom) like the filled area does.
+    p_.drawRect(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
+}
+
+void QtDC::FillRect(const Rect& r, Color c) {
+    if (r.width() <= 0 || r.height() <= 0) return;
+    p_.fillRect(QRect(r.left, r.top, r.width(), r.height()), to_qcolor(c));
+}
+
+void QtDC::DrawText(const std::string& text, const Rect& r, TextAlign align) {
+    // From the top of the rectangle; newlines start new lines; no wrapping.
+    int flags = Qt::AlignTop;
+    switch (align) {
+    case TextAlign::Left: flags |= Qt::AlignLeft; break;
+    case TextAlign::Center: flags |= Qt::AlignHCenter; break;
+    case TextAlign::Right: flags |= Qt::AlignRight; break;
+    }
+    p_.setPen(text_);
+    p_.drawText(QRect(r.left, r.top, r.width(), r.height()), flags, QString::fromStdString(text));
+}
+
+void QtDC::DrawDib(int x, int y, const Dib& dib) {
+    if (!dib.valid()) return;
+    p_.drawImage(QPoint(x, y), dib_to_image(dib));
+}
+
+void QtDC::StretchDib(const Rect& dest, const Dib& dib) {
+    if (!dib.valid() || dest.width() <= 0 || dest.height() <= 0) return;
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p_.drawImage(QRect(dest.left, dest.top, dest.width(), dest.height()), dib_to_image(dib));
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,42 @@
+// The Qt drawing surface: the platform DC primitives over a QPainter.
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+
+#include "platform/dc.h"
+
+namespace platform::qt {
+
+QColor to_qcolor(Color c);
+
+// A deep copy of the bitmap as an 8-bit indexed image whose colour table is
+// the bitmap's palette (all 256 entries, so every index is valid).
+QImage dib_to_image(const Dib& dib);
+
+class QtDC : public DC {
+public:
+    // The painter must outlive the DC; the DC changes its pen, brush and hints.
+    explicit QtDC(QPainter& painter);
+
+    void SelectPen(Color c, int width = 1) override;
+    void SelectBrush(Color c) override;
+    void SetTextColor(Color c) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void Rectangle(const Rect& r) override;
+    void FillRect(const Rect& r, Color c) override;
+    void DrawText(const std::string& text, const Rect& r, TextAlign align = TextAlign::Left) override;
+    void DrawDib(int x, int y, const Dib& dib) override;
+    void StretchDib(const Rect& dest, const Dib& dib) override;
+
+private:
+    QPainter& p_;
+    QPen pen_;
+    QBrush brush_;
+    QColor text_;
+    QPoint pos_;
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,243 @@
+// The simulated camera interface, device side: the interlaced main camera,
+// the guider camera, the sky they look at, the mount that moves that sky,
+// the serial ports (telescope, filter wheel) and the autoguider relays.
+//
+// This class is the model only; the command blocks that reach it over the
+// wire are decoded by sim::Protocol (protocol.h), which calls the methods here.
+//
+// Time comes from an injected clock (milliseconds, wrapping at 2^32 like the
+// program's platform clock). Each sensor row remembers when it was last reset
+// and collects light from then until it is read, so a read sees exactly the
+// exposure the program's timing produced.
+//
+// Main sensor: 752 x 580 pixels, interlaced. Even sensor rows (0, 2, ...) form
+// field 1, odd rows field 2; the read commands address the 290 rows of a field.
+// Guider sensor: 500 x 290 pixels, 8 bits per pixel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "sim/mount_model.h"
+#include "sim/star_field.h"
+
+namespace sim {
+
+inline constexpr int kMainWidth = 752;
+inline constexpr int kMainHeight = 580;
+inline constexpr int kFieldRows = 290;
+inline constexpr int kGuiderWidth = 500;
+inline constexpr int kGuiderHeight = 290;
+inline constexpr int kMaxFilters = 8;
+
+// One read command's parameters as the device understands them.
+struct ReadRequest {
+    int camera = 0;    // 0 main, 1 guider
+    int field = 3;     // 1 field 1 (even rows), 2 field 2 (odd rows), 3 both summed
+    int x = 0;         // first column, unbinned pixels
+    int y = 0;         // first row of the 290-row field grid
+    int width = kMainWidth;   // unbinned pixels
+    int height = kFieldRows;  // rows
+    int bin_x = 1;
+    int bin_y = 1;
+    std::uint32_t delay_ms = 0;  // wait before reading (read-after-delay command)
+};
+
+struct SerialWrite {
+    std::uint32_t time_ms = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct RelayEvent {
+    std::uint32_t time_ms = 0;
+    std::uint8_t bits = 0;
+};
+
+struct HotPixel {
+    int x = 0, y = 0;        // main sensor pixel
+    double e_per_s = 0.0;    // extra dark current of that pixel
+};
+
+class CameraModel {
+public:
+    // Every parameter has a working default; tests set what they need.
+    // Signal of a main-sensor pixel read after t seconds of integration, in ADU:
+    //   bias + gain * ((stars + sky) * t * response + (dark + hot) * t + noise)
+    // where response is 1 for field 1 and field2_response for field 2 (times the
+    // current filter's transmission), and noise is Gaussian with the read noise
+    // and, when shot_noise is set, the photon noise of the collected electrons.
+    // Each pixel is limited to 0 ... 65535; binned and combined samples are
+    // sums of such pixels, again limited to 65535.
+    struct Params {
+        std::uint64_t seed = 20240611;
+
+        // Sky
+        int star_count = 300;
+        double brightest_magnitude = 5.5;
+        double faintest_magnitude = 14.5;
+        double reference_magnitude = 10.0;
+        double reference_flux_e_per_s = 40000.0;
+        double star_margin_px = 200.0;   // stars also lie this far outside the sensor
+        double sky_e_per_px_s = 20.0;
+        double seeing_fwhm_px = 2.5;
+        double defocus_px = 0.0;         // FWHM widening independent of the focuser
+
+        // Focuser: stars widen by defocus_px_per_step * |position - best|
+        int focuser_position = 5000;
+        int focuser_best_position = 5000;
+        double defocus_px_per_step = 0.05;
+
+        // Main sensor
+        double gain_adu_per_e = 1.0;
+        double bias_adu = 300.0;
+        double read_noise_e = 8.0;
+        bool shot_noise = true;
+        double dark_e_per_px_s = 2.0;
+        int hot_pixel_count = 8;
+        double hot_pixel_min_e_per_s = 400.0;
+        double hot_pixel_max_e_per_s = 4000.0;
+        double field2_response = 0.97;   // field 2 collects a few per cent less light
+        std::uint16_t ccd_type = 410;    // type word answered to the type request
+        double transfer_ms_per_kbyte = 0.0;  // clock time a read's transfer takes
+
+        // Filter wheel on a serial port
+        int filter_port = 2;
+        int filter_position = 1;
+        std::array<double, kMaxFilters> filter_transmission{1, 1, 1, 1, 1, 1, 1, 1};
+
+        // Mount (pixels of the main sensor)
+        double drift_x_px_per_s = 0.02;
+        double drift_y_px_per_s = -0.01;
+        double guide_rate_px_per_s = 3.0;
+        double dec_backlash_px = 2.0;
+
+        // Guider camera: its view of the sky and its own electronics (8-bit counts)
+        double guider_rotation_deg = 7.0;
+        double guider_scale = 0.6;        // guider pixels per main-sensor pixel
+        double guider_offset_x = 0.0;
+        double guider_offset_y = 0.0;
+        double guider_gain_counts_per_e = 0.01;
+        double guider_bias_counts = 12.0;
+        double guider_read_noise_counts = 1.5;
+        double guider_dark_e_per_px_s = 5.0;
+    };
+
+    using NowFn = std::function<std::uint32_t()>;
+    using SleepUntilFn = std::function<void(std::uint32_t)>;
+    using SerialWriteHandler = std::function<void(const std::uint8_t* data, std::size_t n)>;
+    using RelayHandler = std::function<void(std::uint8_t bits)>;
+
+    // The sensors start integrating at construction time.
+    CameraModel(const Params& params, NowFn now_ms, SleepUntilFn sleep_until);
+
+    const Params& params() const { return params_; }
+    // Replaces every parameter. The star field and hot pixels are rebuilt from
+    // the seed, the focuser and filter take the positions in `params`; the
+    // sensors' integration, the mount position and the port logs are kept.
+    void SetParams(const Params& params);
+
+    // --- Sensors ---------------------------------------------------------
+    void WipeSensor();        // resets every main-sensor row (starts an exposure)
+    void ClearVertical();     // clears the vertical registers: counted only
+    void ClearGuider();       // resets every guider row
+    // Checks a read request against the sensor geometry.
+    static bool IsValidRead(const ReadRequest& request);
+    // Performs a read: waits request.delay_ms on the clock, then transfers the
+    // requested rows (resetting them) and returns the reply bytes; empty when
+    // the request is invalid.
+    std::vector<std::uint8_t> ReadFrame(const ReadRequest& request);
+    static std::size_t ReplyBytes(const ReadRequest& request);
+
+    std::uint16_t ccd_type() const { return params_.ccd_type; }
+
+    // --- Relays and mount ------------------------------------------------
+    void SetRelays(std::uint8_t bits);
+    std::uint8_t relays() const { return relays_; }
+    const std::vector<RelayEvent>& relay_events() const { return relay_events_; }
+    void SetRelayHandler(RelayHandler handler) { relay_handler_ = std::move(handler); }
+    SkyOffset sky_offset();          // current offset of the sky on the main sensor
+    MountModel& mount() { return mount_; }
+    std::int64_t elapsed_ms();       // device time since construction (never wraps)
+
+    // --- Serial ports ----------------------------------------------------
+    // Bytes the program sent to `port`.
+    void SerialWriteBytes(int port, const std::uint8_t* data, std::size_t n);
+    // Up to n queued bytes of `port`, padded with zeros to n bytes.
+    std::vector<std::uint8_t> SerialRead(int port, std::size_t n);
+    // Makes bytes available for the program to read from `port`.
+    void QueueSerialInput(int port, const std::uint8_t* data, std::size_t n);
+    void QueueSerialInput(int port, std::string_view text);
+    std::size_t SerialInputPending(int port) const;
+    const std::vector<SerialWrite>& serial_writes(int port) const;
+    // Called after every write to `port` is recorded, e.g. by a telescope model
+    // that answers through QueueSerialInput.
+    void SetSerialWriteHandler(int port, SerialWriteHandler handler);
+
+    int filter_position() const { return filter_position_; }
+
+    // --- Focuser -----------------------------------------------------------
+    void SetFocuserPosition(int position) { focuser_position_ = position; }
+    int focuser_position() const { return focuser_position_; }
+    double current_defocus_px() const;   // total defocus FWHM term in use
+
+    // --- Inspection ------------------------------------------------------
+    StarField& star_field() { return star_field_; }
+    const std::vector<HotPixel>& hot_pixels() const { return hot_pixels_; }
+    SkyMapping guider_mapping() const;
+    std::uint64_t wipe_count() const { return wipe_count_; }
+    std::uint64_t clear_vertical_count() const { return clear_vertical_count_; }
+    std::uint64_t guider_clear_count() const { return guider_clear_count_; }
+    std::uint64_t read_count() const { return read_count_; }
+    // Device time (elapsed_ms scale) of the last reset of a main / guider row.
+    std::int64_t main_row_reset_ms(int sensor_row) const { return main_reset_.at(static_cast<std::size_t>(sensor_row)); }
+    std::int64_t guider_row_reset_ms(int row) const { return guider_reset_.at(static_cast<std::size_t>(row)); }
+
+private:
+    struct Port {
+        std::vector<SerialWrite> writes;
+        std::deque<std::uint8_t> input;
+        SerialWriteHandler handler;
+    };
+
+    std::int64_t Now();
+    void Rebuild();
+    void RenderStarRates(std::vector<float>& rates, const RenderWindow& window,
+                         const std::int64_t* reset, std::int64_t now, const SkyMapping* mapping);
+    std::vector<std::uint8_t> ReadMain(const ReadRequest& r, std::int64_t now, std::uint64_t stream);
+    std::vector<std::uint8_t> ReadGuider(const ReadRequest& r, std::int64_t now, std::uint64_t stream);
+    void ForgetOldMountHistory();
+
+    Params params_;
+    NowFn now_ms_;
+    SleepUntilFn sleep_until_;
+    std::uint32_t last_raw_ms_ = 0;
+    std::int64_t elapsed_ = 0;
+
+    StarField star_field_;
+    std::vector<HotPixel> hot_pixels_;
+    std::vector<std::vector<std::size_t>> hot_by_row_;  // indices into hot_pixels_
+    MountModel mount_;
+
+    std::array<std::int64_t, kMainHeight> main_reset_{};
+    std::array<std::int64_t, kGuiderHeight> guider_reset_{};
+
+    std::uint8_t relays_ = 0;
+    std::vector<RelayEvent> relay_events_;
+    RelayHandler relay_handler_;
+    std::map<int, Port> ports_;
+    int filter_position_ = 1;
+    int focuser_position_ = 0;
+
+    std::uint64_t wipe_count_ = 0;
+    std::uint64_t clear_vertical_count_ = 0;
+    std::uint64_t guider_clear_count_ = 0;
+    std::uint64_t read_count_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// The telescope mount as the simulated cameras see it: an offset of the sky
+// on the main sensor, in main-sensor pixels, that changes with time.
+//
+// The sky drifts slowly (imperfect tracking and polar alignment), moves at the
+// guide rate while a guide motion is active (the autoguider relays, or later
+// LX200 move commands), and has backlash in declination: when the y motion
+// reverses, the gears first cross a gap of dec_backlash pixels of motor travel
+// during which the sky does not move. The mount starts with its declination
+// gears engaged for +y (south) motion.
+//
+// The offset is piecewise linear in time. The model keeps the corner points
+// ("knots") so the mean offset over an exposure can be computed exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// Autoguider relay bits (the value byte of the relay command). A set bit
+// closes the relay and moves the mount at the guide rate in that direction.
+inline constexpr std::uint8_t kRelayNorth = 0x01;
+inline constexpr std::uint8_t kRelaySouth = 0x02;
+inline constexpr std::uint8_t kRelayEast = 0x04;
+inline constexpr std::uint8_t kRelayWest = 0x08;
+
+// How the sky moves on the main sensor for each relay: west +x, east -x,
+// south +y, north -y. Opposite relays closed together cancel.
+inline int RelayXDirection(std::uint8_t bits) {
+    return ((bits & kRelayWest) ? 1 : 0) - ((bits & kRelayEast) ? 1 : 0);
+}
+inline int RelayYDirection(std::uint8_t bits) {
+    return ((bits & kRelaySouth) ? 1 : 0) - ((bits & kRelayNorth) ? 1 : 0);
+}
+
+struct MountParams {
+    double drift_x_px_per_s = 0.0;
+    double drift_y_px_per_s = 0.0;
+    double guide_rate_px_per_s = 3.0;
+    double dec_backlash_px = 0.0;
+};
+
+struct SkyOffset {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+class MountModel {
+public:
+    explicit MountModel(const MountParams& params = {}, std::int64_t start_ms = 0);
+
+    const MountParams& params() const { return params_; }
+    // New rates take effect from time t; the motion before t is kept.
+    void SetParams(const MountParams& params, std::int64_t t);
+
+    // Starts or stops guide motion: x_dir and y_dir are -1, 0 or +1.
+    void SetGuideMotion(int x_dir, int y_dir, std::int64_t t);
+    void SetRelays(std::uint8_t bits, std::int64_t t) {
+        SetGuideMotion(RelayXDirection(bits), RelayYDirection(bits), t);
+    }
+    int x_direction() const { return x_dir_; }
+    int y_direction() const { return y_dir_; }
+
+    // Moves the sky instantly by (dx, dy) at time t (a slew or a jump).
+    void Jump(double dx, double dy, std::int64_t t);
+
+    // Offset at time t (t must not go back before the latest time seen).
+    SkyOffset OffsetAt(std::int64_t t);
+    // Mean offset over [t0, t1]; the offset at t1 when t1 <= t0. Times before
+    // the oldest remembered knot use that knot's offset.
+    SkyOffset AverageOffset(std::int64_t t0, std::int64_t t1);
+
+    // Drops knots no longer needed for averages starting at or after t.
+    void ForgetBefore(std::int64_t t);
+    std::size_t knot_count() const { return knots_.size(); }
+
+private:
+    struct Knot {
+        double t;  // milliseconds
+        double x, y;
+    };
+    void AdvanceTo(std::int64_t t);
+    SkyOffset Interpolate(double t) const;
+
+    MountParams params_;
+    std::vector<Knot> knots_;
+    int x_dir_ = 0;
+    int y_dir_ = 0;
+    // Position inside the declination gear gap: 0 = engaged for -y motion,
+    // dec_backlash_px = engaged for +y motion.
+    double gap_ = 0.0;
+};
+
+}  // namespace sim

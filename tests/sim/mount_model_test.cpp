@@ -1,0 +1,106 @@
+// The mount model: drift, guide motion from the relays, Dec backlash, and the
+// mean sky offset over an exposure.
+#include "sim/mount_model.h"
+
+#include <gtest/gtest.h>
+
+TEST(MountModelTest, DriftsAtItsRateWithoutGuideMotion) {
+    sim::MountParams p;
+    p.drift_x_px_per_s = 0.5;
+    p.drift_y_px_per_s = -0.25;
+    sim::MountModel m(p, 1000);
+    const sim::SkyOffset o = m.OffsetAt(9000);
+    EXPECT_NEAR(o.x, 4.0, 1e-9);
+    EXPECT_NEAR(o.y, -2.0, 1e-9);
+}
+
+TEST(MountModelTest, EachRelayMovesTheSkyAtTheGuideRate) {
+    struct Case {
+        std::uint8_t bits;
+        double x, y;
+    };
+    const Case cases[] = {
+        {sim::kRelayWest, 6.0, 0.0},
+        {sim::kRelayEast, -6.0, 0.0},
+        {sim::kRelaySouth, 0.0, 6.0},
+        {sim::kRelayNorth, 0.0, -6.0},
+        {sim::kRelayWest | sim::kRelaySouth, 6.0, 6.0},
+        {sim::kRelayEast | sim::kRelayWest, 0.0, 0.0},  // opposite relays cancel
+        {0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        sim::MountParams p;
+        p.guide_rate_px_per_s = 3.0;
+        sim::MountModel m(p, 0);
+        m.SetRelays(c.bits, 1000);
+        m.SetRelays(0, 3000);
+        const sim::SkyOffset o = m.OffsetAt(10000);
+        EXPECT_NEAR(o.x, c.x, 1e-9) << "bits " << int(c.bits);
+        EXPECT_NEAR(o.y, c.y, 1e-9) << "bits " << int(c.bits);
+    }
+}
+
+TEST(MountModelTest, DecBacklashSwallowsMotionAfterAReversal) {
+    sim::MountParams p;
+    p.guide_rate_px_per_s = 2.0;
+    p.dec_backlash_px = 1.5;
+    sim::MountModel m(p, 0);
+    // Engaged for south at the start: the first south pulse moves fully.
+    m.SetRelays(sim::kRelaySouth, 0);
+    m.SetRelays(0, 1000);
+    EXPECT_NEAR(m.OffsetAt(1000).y, 2.0, 1e-9);
+    // Reversal: 1.5 of the 2 pixels of motor travel only cross the gap.
+    m.SetRelays(sim::kRelayNorth, 2000);
+    EXPECT_NEAR(m.OffsetAt(2500).y, 2.0, 1e-9);  // still inside the gap
+    m.SetRelays(0, 3000);
+    EXPECT_NEAR(m.OffsetAt(3000).y, 1.5, 1e-9);
+    // Same direction again: no loss.
+    m.SetRelays(sim::kRelayNorth, 4000);
+    m.SetRelays(0, 5000);
+    EXPECT_NEAR(m.OffsetAt(5000).y, -0.5, 1e-9);
+    // Back south: the gap is crossed again.
+    m.SetRelays(sim::kRelaySouth, 6000);
+    m.SetRelays(0, 7000);
+    EXPECT_NEAR(m.OffsetAt(7000).y, 0.0, 1e-9);
+    // Right ascension has no backlash.
+    m.SetRelays(sim::kRelayEast, 8000);
+    m.SetRelays(sim::kRelayWest, 9000);
+    m.SetRelays(0, 10000);
+    EXPECT_NEAR(m.OffsetAt(10000).x, 0.0, 1e-9);
+}
+
+TEST(MountModelTest, AverageOffsetIsTheMeanOverTheExposure) {
+    sim::MountParams p;
+    p.guide_rate_px_per_s = 2.0;
+    p.dec_backlash_px = 1.0;
+    sim::MountModel m(p, 0);
+    // x: west from 1 s to 3 s: 0 until 1 s, ramps to 4 at 3 s, stays; the
+    // mean over 0 .. 4 s is 2.
+    // y: north from 0 s to 2 s, the first 0.5 s only crossing the gap: the sky
+    // reaches -3 at 2 s, then stays. Mean over 0 .. 4 s:
+    // (0 * 0.5 + (-1.5) * 1.5 + (-3) * 2) / 4 = -2.0625.
+    m.SetRelays(sim::kRelayNorth, 0);
+    m.SetRelays(sim::kRelayNorth | sim::kRelayWest, 1000);
+    m.SetRelays(sim::kRelayWest, 2000);
+    m.SetRelays(0, 3000);
+    const sim::SkyOffset avg = m.AverageOffset(0, 4000);
+    EXPECT_NEAR(avg.x, 2.0, 1e-9);
+    EXPECT_NEAR(avg.y, -2.0625, 1e-9);
+    // A zero-length interval gives the offset at that time.
+    EXPECT_NEAR(m.AverageOffset(4000, 4000).x, 4.0, 1e-9);
+}
+
+TEST(MountModelTest, JumpsCountFromTheirTimeAndOldHistoryCanBeDropped) {
+    sim::MountModel m(sim::MountParams{}, 0);
+    m.Jump(10.0, -4.0, 1000);
+    EXPECT_NEAR(m.AverageOffset(0, 2000).x, 5.0, 1e-9);
+    EXPECT_NEAR(m.AverageOffset(0, 2000).y, -2.0, 1e-9);
+    for (int i = 1; i <= 50; ++i) m.SetRelays(i % 2 ? sim::kRelayWest : 0, 2000 + i * 100);
+    const sim::SkyOffset before = m.AverageOffset(4000, 7000);
+    const std::size_t knots = m.knot_count();
+    m.ForgetBefore(4000);
+    EXPECT_LT(m.knot_count(), knots);
+    const sim::SkyOffset after = m.AverageOffset(4000, 7000);
+    EXPECT_DOUBLE_EQ(before.x, after.x);
+    EXPECT_DOUBLE_EQ(before.y, after.y);
+}
