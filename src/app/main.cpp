@@ -5,12 +5,16 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "camera/transport.h"
 #include "core/options.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/usb/libusb_bus.h"
+#include "platform/usb/sim_bus.h"
 #include "ui/app.h"
 
 #ifdef HVK_HAVE_QT
@@ -29,6 +33,30 @@ void usage(std::FILE* to) {
         "                print a transcript of what the user would have seen\n"
         "Files go to $HVK_R4_ROOT, else $XDG_DATA_HOME/hvk_r4, else ~/.local/share/hvk_r4.\n",
         to);
+}
+
+// The camera interface named on the command line: the simulator, or the USB
+// device with the user's ids. Plain "usb" names no device, so discovery finds none.
+std::unique_ptr<platform::CameraBus> make_camera_bus(const std::string& choice) {
+    if (choice == "sim") return std::make_unique<platform::usb::SimBus>();
+    unsigned short vid = 0, pid = 0;
+    if (choice.rfind("usb:", 0) == 0 && platform::usb::parse_ids(choice.substr(4), vid, pid)) {
+        return std::make_unique<platform::usb::LibusbBus>(vid, pid);
+    }
+    return nullptr;
+}
+
+// Installs the platform and the camera bus, runs the application, and takes
+// both down again in the right order.
+int run_program(platform::Backend& backend) {
+    auto bus = make_camera_bus(camera_choice);
+    platform::install(&backend);
+    platform::install_camera_bus(bus.get());
+    const int rc = OwlMain();
+    release_camera_channel();
+    platform::install_camera_bus(nullptr);
+    platform::install(nullptr);
+    return rc;
 }
 
 bool read_all(const std::string& path, std::string& out) {
@@ -101,18 +129,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         backend.SetTranscriptStream(&std::cout);
-        platform::install(&backend);
-        const int rc = OwlMain();
-        platform::install(nullptr);
-        return rc;
+        return run_program(backend);
     }
 
 #ifdef HVK_HAVE_QT
     auto backend = platform::qt::make_backend(argc, argv);
-    platform::install(backend.get());
-    const int rc = OwlMain();
-    platform::install(nullptr);
-    return rc;
+    return run_program(*backend);
 #else
     std::fprintf(stderr, "hvk_r4: built without the desktop; use --headless --script FILE\n");
     return 2;

@@ -1,0 +1,75 @@
+// The camera interface's command set. Every command is built in the 64-byte
+// block `camdata` (zeroed first, so bytes a command does not set are zero):
+//
+//   offset 0  request type: 0x40 for commands that send data or nothing,
+//             0xC0 for a request whose answer comes back
+//   offset 1  command code
+//   offset 2  value, little-endian
+//   offset 4  index, little-endian: camera (0 main, 1 guider) or serial port
+//   offset 6  parameter length, little-endian
+//   offset 8  parameter bytes
+//
+// and sent with SendBlock; a reply is read with ReceiveBlock into ReportBuffer.
+// No command checks its reply: after a failed transfer (whose message the
+// transport shows) the caller works with whatever ReportBuffer holds.
+#pragma once
+
+// ---- State of the serial ports, relays and filter wheel on the camera interface ----
+extern int Port;                   // serial port of the telescope (default 1)
+extern int filter_wheel_comport;   // serial port of the filter wheel (default 2)
+extern short Filterbox_Filter;     // filter wheel position to move to, 1 … Max_Filters (default 1)
+extern int Max_Filters;            // positions of the filter wheel (default 7)
+extern unsigned char Noctlinkcommand;  // relay bit pattern of the autoguider socket (default 0)
+extern int selfguiding_exposure;   // self-guiding exposure in ms; delay of the guide read (default 0)
+extern char move_error[100];       // text of the last ReadSerial, without its '#'
+extern char scope_error[100];      // telescope's answer to a go-to: empty when accepted
+
+// Camera selector of the read and clear commands.
+constexpr int kMainCamera = 0;
+constexpr int kGuiderCamera = 1;
+
+// Reply lengths of the read commands, in bytes.
+constexpr long kFullFieldBytes = 436160;    // 752 × 290 16-bit samples
+constexpr long kBinnedFieldBytes = 218080;  // 376 × 290 16-bit samples
+constexpr long kFocusFrameBytes = 32768;    // 128 × 128 16-bit samples
+constexpr long kGuiderFrameBytes = 145000;  // 500 × 290 8-bit samples
+
+// Clears the whole main sensor.
+void HV_wiper();
+// Clears the main sensor's vertical registers.
+void HV_clearvert();
+// Clears the guider sensor.
+void HV_guider_clear();
+// Sends the echo command and reads its one-byte answer (not examined).
+void EchoCCD();
+// Asks for the camera type word and stores it in camtype (shown with Debug_Mode).
+void GetCCDType();
+
+// Builds a read command in camdata and sets ByteCount: command 3 reads now
+// (18 bytes), command 2 reads after `delay` ms (22 bytes). `field` is 1 or 2
+// for one field of the interlaced sensor, 3 for both combined; `camera` is
+// kMainCamera or kGuiderCamera. Coordinates and sizes are in unbinned pixels
+// (y in rows of the 290-row grid).
+void build_read_command(int command, int field, int camera, int x, int y, int width, int height, int binx,
+                        int biny, int delay);
+
+// The read commands of the readout routines: each builds its command in
+// camdata, sets ByteCount to the command's length and returns the number of
+// reply bytes to read after sending it.
+long prepare_first_read();       // full field ccd_frame, delayed when exposure <= 1000
+long prepare_binned_read();      // both fields binned 2 × 1, delayed when exposure < 1000
+long prepare_focus_read();       // 128 × 128 at focus_x, focus_y, delayed when exposure <= 1000
+long prepare_guide_read();       // as the focus read, delayed by selfguiding_exposure
+long prepare_autoguider_read();  // the guider camera's whole frame, read now
+
+// Sends `len` bytes of `data` (up to its terminating zero) to a serial port.
+void WriteSerial(int port, const char* data, int len);
+// Reads 33 bytes a serial port received into move_error, up to the first '#'.
+void ReadSerial(int port);
+// Reads the telescope's answer to a go-to into scope_error: a first byte '0'
+// (accepted) leaves it empty, anything else brings the reason text.
+void CheckSerialReturn(int port);
+// Sets the relays of the autoguider socket to Noctlinkcommand.
+void NoctlinkWrite();
+// Moves the filter wheel to position Filterbox_Filter.
+void change_filterbox_filter();
