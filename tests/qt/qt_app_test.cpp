@@ -1,0 +1,62 @@
+// The real program's window on the Qt platform: built from the command table.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/state.h"
+#include "qt_fixture.h"
+#include "ui/app.h"
+#include "ui/commands.h"
+
+namespace {
+
+class QtApp : public QtPlatformTest {
+protected:
+    QMainWindow* Window() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMainWindow*>(w)) return m;
+        }
+        return nullptr;
+    }
+    int ToolButtons(QMainWindow* win) {
+        int n = 0;
+        for (QAction* a : win->findChild<QToolBar*>("toolbar")->actions()) {
+            if (!a->isSeparator() && win->findChild<QToolBar*>("toolbar")->widgetForAction(a) &&
+                qobject_cast<QToolButton*>(win->findChild<QToolBar*>("toolbar")->widgetForAction(a))) {
+                ++n;
+            }
+        }
+        return n;
+    }
+};
+
+TEST_F(QtApp, MainWindowHasCaptionMenusAndToolBarFromTheTable) {
+    TNoct_rz4App app;
+    app.InitInstance();
+    QMainWindow* win = Window();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->windowTitle().toStdString(), "HVK_r4_USB - (Untitled)");
+    EXPECT_EQ(win->geometry().width(), 750);
+
+    QStringList titles;
+    for (QAction* a : win->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Label", "&Contrast", "Filter&s ", "&Merging",
+                                   "&Histogram", "Help"}));
+    const QMenu* file = win->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->actions().at(0)->text(), "&Open...\tCTL+O");
+    EXPECT_EQ(ToolButtons(win), 18) << "no telescope button while telescope is 'n'";
+}
+
+TEST_F(QtApp, TelescopeButtonWhenALinkIsSet) {
+    telescope = 'l';
+    TNoct_rz4App app;
+    app.InitInstance();
+    EXPECT_EQ(ToolButtons(Window()), 19);
+}
+
+}  // namespace
