@@ -46,6 +46,84 @@ public:
     void CmExit();
     void CmFocusFrameReset();
 
+    // Command handlers of the other subsystems. Each is defined in its
+    // subsystem's own source file and entered in the command table once built.
+    // Files.
+    void CmFileOpen();
+    void CmFileSave();
+    void CmTifSave();
+    void CmFITSSave();
+    void CmSaveAsFits();
+    void CmFileDelete();
+    void CmEditFITSText();
+    void CmViewFITSText();
+    void CmPrintSetup();
+    void CmPrint();
+    // Calibration files, comparison image, merging.
+    void CmDarkFile();
+    void CmFlatField();
+    void CmFileComparison();
+    void Subtract_Image();
+    void Flat_Image();
+    void Add_Image();
+    void Average_Image();
+    // Settings.
+    void CmINI();
+    // Camera, guiding, telescope.
+    void HV_Control();
+    void HV_Guider_Control();
+    void CmPickStar();
+    void CmFocusFrame();
+    void CmTrainGuide();
+    void CmStartGuide();
+    void CmControl();
+    void GuideTelescope();
+    void Guider_Start_Standalone();
+    // Undo.
+    void undo_restore_option();
+    // Display.
+    void image_prepare();
+    void CmCopy();
+    void CmFit();
+    void CmGeo();
+    void CmBig();
+    void CmColPal();
+    void CmStretchPal();
+    void CmMirror();
+    // Contrast.
+    void CmStretchMax();
+    void CmMaxStretchOn();
+    void CmMaxStretchOff();
+    void contrast_stretch();
+    void CmContrastNormal();
+    void CmContrastPower();
+    void CmContrastSine();
+    void CmContrastBackGround();
+    void CmContrastOrvek();
+    void CmContrastLog();
+    void CmContrastAntiLog();
+    void CmContrastInvert();
+    // Filters.
+    void unsharp_enhance();
+    void highlow_enhance();
+    void highhigh_enhance();
+    void smoothsharp_enhance();
+    void median_enhance();
+    void gaussian_enhance();
+    void lowpass_enhance();
+    void basrelief_enhance();
+    void gradient_enhance();
+    void venetian_enhance();
+    // Analysis.
+    void CmPhotometry();
+    void blink_comparison();
+    void BlinkOriginal();
+    void BlinkComparison();
+    void Cm3D();
+    void CmRowInt();
+    void label_image();
+    void CmHistogram();
+
     // Enablers.
     platform::CommandState CePickStar() const;
     platform::CommandState CeTrain() const;
