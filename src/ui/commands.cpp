@@ -79,7 +79,7 @@ const std::vector<CommandEntry> kTable = {
     {5, S, "Low Pass &Weighted Mean &Smoother", true, nullptr, nullptr, "lowpass_enhance"},
     {7, S, "&Bas Relief Generator", false, nullptr, nullptr, "basrelief_enhance"},
     {18, S, "Gradient &Filter", false, nullptr, nullptr, "gradient_enhance"},
-    {CM_VERTICAL_SMOOTHING, S, "&Vertical Smoothing", false, nullptr, nullptr, "venetian_enhance"},
+    {CM_VERTICAL_SMOOTHING, S, "&Vertical Smoothing", false, &W::venetian_enhance, nullptr, "venetian_enhance"},
 
     {110, M, "&Subtract Image (Dark Frame)", false, nullptr, nullptr, "Subtract_Image"},
     {115, M, "Apply &Flat Field", true, nullptr, nullptr, "Flat_Image"},

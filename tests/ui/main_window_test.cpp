@@ -233,6 +233,16 @@ TEST_F(MainWindow, CommandsNotYetBuiltSaySoAndChangeNothing) {
     EXPECT_NE(LastEvent("box").find("contrast_stretch"), std::string::npos);
 }
 
+TEST_F(MainWindow, VerticalSmoothingRunsFromTheFiltersMenu) {
+    Start();
+    window().SendCommand(CM_VERTICAL_SMOOTHING);
+    EXPECT_TRUE(backend.Events("box").empty());
+    EXPECT_STREQ(process_info[0], "Vertical Smoothing Filter");
+    // The ramp's rows average with the row below: row 0 becomes (0 + 225) / 2.
+    EXPECT_EQ(image_int[0], 112);
+    EXPECT_EQ(undo_int[0], 0);
+}
+
 TEST_F(MainWindow, DefaultFocusFrameCentre) {
     Start();
     focus_x = 5;
