@@ -148,7 +148,7 @@ char DarkFileName[50];
 char FlatFileName[50];
 
 int progress = 0;
-char progress_caption[30];
+char progress_caption[64];
 int changecaption = 0;
 char info_caption[50] = "Guiding Info";
 

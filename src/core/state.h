@@ -166,7 +166,7 @@ extern char FlatFileName[50];
 
 // ---- Progress reporting ----
 extern int progress;               // 0 … 255
-extern char progress_caption[30];
+extern char progress_caption[64];    // caption of the progress window (wide enough for every caption the program uses)
 extern int changecaption;
 extern char info_caption[50];      // "Guiding Info"
 

@@ -81,7 +81,13 @@ Cursor current_cursor() { return g_cursor; }
 bool launch(const std::vector<std::string>& argv) { return !argv.empty() && g_backend->Launch(argv); }
 bool show_help(const std::string& path) { return g_backend->ShowHelp(path); }
 bool set_clipboard_image(const Dib& dib) { return g_backend->SetClipboardImage(dib); }
-void report_progress(const std::string& caption, int position) { g_backend->Progress(caption, position); }
-void note_file_written(const std::string& path, long size) { g_backend->FileWritten(path, size); }
+// Notes for the transcript; code that writes files also runs in tools and tests
+// with no platform installed, so these are quiet then.
+void report_progress(const std::string& caption, int position) {
+    if (g_backend) g_backend->Progress(caption, position);
+}
+void note_file_written(const std::string& path, long size) {
+    if (g_backend) g_backend->FileWritten(path, size);
+}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include "core/state.h"
+#include "display/display.h"
 #include "platform/backend.h"
 #include "ui/commands.h"
 
@@ -28,6 +29,8 @@ void TNoct_rz4App::InitMainWindow() {
 void TNoct_rz4App::InitInstance() {
     InitMainWindow();
     init_planes();
+    // The first paint shows the grey test ramp: it runs the display refresh.
+    prep_image = 1;
     view_->Show();
 }
 

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "settings/settings.h"
 #include "ui/commands.h"
 
 const char AppName[] = "HVK_r4_USB";
@@ -28,8 +29,10 @@ std::string plain_menu_text(const char* text) {
 TNoct_rz4Window* main_window() { return g_main_window; }
 
 TNoct_rz4Window::TNoct_rz4Window() {
-    // The settings file is loaded here once the settings store exists; until
-    // then the defaults stand.
+    // The persisted settings override the defaults before anything uses them;
+    // a missing file is written from the defaults, and start-up goes on whatever
+    // the result.
+    LoadINIFile(ini_file);
     BkgndBrush = platform::Color{static_cast<std::uint8_t>(back_r), static_cast<std::uint8_t>(back_g),
                                  static_cast<std::uint8_t>(back_b)};
     Fit = 0;
@@ -86,20 +89,12 @@ void TNoct_rz4Window::clear_messages(int place) { ::clear_messages(place); }
 
 void TNoct_rz4Window::OnPaint(platform::DC& dc, const platform::Rect& client) {
     main_window_handle = this;
-    if (!Dib || !Dib->valid()) {
-        dc.FillRect(client, BkgndBrush);
-        return;
-    }
-    if (Fit) {
-        dc.StretchDib(client, *Dib);
-        return;
-    }
-    dc.DrawDib(0, 0, *Dib);
-    if (client.right > Dib->width) dc.FillRect({Dib->width, 0, client.right, client.bottom}, BkgndBrush);
-    if (client.bottom > Dib->height) dc.FillRect({0, Dib->height, Dib->width, client.bottom}, BkgndBrush);
+    // The background is erased only when its colour has changed; the paint covers the rest.
+    if (back_changed) EvEraseBkgnd(dc, client);
+    Paint(dc, true, client);
 }
 
-void TNoct_rz4Window::OnSize(int, int) {}
+void TNoct_rz4Window::OnSize(int width, int height) { EvSize(width, height); }
 
 void TNoct_rz4Window::Info() {
     std::string text;
@@ -129,10 +124,8 @@ void TNoct_rz4Window::Help_About() {
 }
 
 void TNoct_rz4Window::PaintIt() {
-    if (view_) {
-        view_->SetScrollRange(ScrollRangeX, ScrollRangeY);
-        view_->Invalidate();
-    }
+    UpdatePalette(true);
+    AdjustScroller();
 }
 
 void TNoct_rz4Window::CmExit() {
@@ -151,9 +144,3 @@ platform::CommandState TNoct_rz4Window::CeGeo() const { return {binned != 0, Geo
 platform::CommandState TNoct_rz4Window::CeBig() const { return {binned != 0, Big != 0}; }
 platform::CommandState TNoct_rz4Window::CeColPal() const { return {true, colour_palette != 0}; }
 platform::CommandState TNoct_rz4Window::CeStretchPal() const { return {true, stretch_palette != 0}; }
-
-// Clicks and moves on the image: the picking, focus-frame, photometry, row-plot
-// and merge modes act on them once those tools are in; until then a click does nothing.
-void TNoct_rz4Window::EvLButtonUp(int, int) {}
-void TNoct_rz4Window::EvRButtonUp(int, int) {}
-void TNoct_rz4Window::EvMouseMove(int, int) {}

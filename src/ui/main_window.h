@@ -90,6 +90,17 @@ public:
     void CmColPal();
     void CmStretchPal();
     void CmMirror();
+    // The display pipeline's steps and the window events it handles.
+    void write_bitmap();
+    bool LoadBitmapFile(const char* name);
+    void SetupFromDib(std::unique_ptr<platform::Dib> dib);
+    bool UpdatePalette(bool alwaysRepaint);
+    void AdjustScroller();
+    void EvSize(int width, int height);
+    void Paint(platform::DC& dc, bool erase, const platform::Rect& rect);
+    void EvEraseBkgnd(platform::DC& dc, const platform::Rect& rect);
+    void EvSetFocus();
+    void EvPaletteChanged(bool caused_by_this_window);
     // Contrast.
     void CmStretchMax();
     void CmMaxStretchOn();

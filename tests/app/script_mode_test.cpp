@@ -57,12 +57,12 @@ TEST(ScriptMode, ProcessingHistoryShowsItsBox) {
 
 TEST(ScriptMode, AcceleratorsBoxesAndTimedKeys) {
     const ScriptRun r = run_script(
-        "key ctrl+h\n"        // histogram: not built yet, says so
+        "key ctrl+h\n"        // the histogram dialog opens
         "wait 1500\n"
         "command 113\n"
         "box OK\n");
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(r.has("\"t\":0,\"event\":\"box\""));
+    EXPECT_TRUE(r.has("\"t\":0,\"event\":\"dialog-open\",\"id\":5"));
     EXPECT_TRUE(r.has("Histogram"));
     EXPECT_TRUE(r.has("\"t\":1500,\"event\":\"box\",\"caption\":\"About HVK_R4_USB\""));
 }

@@ -9,6 +9,7 @@
 
 #include "core/state.h"
 #include "qt_fixture.h"
+#include "settings/settings.h"
 #include "ui/app.h"
 #include "ui/commands.h"
 
@@ -35,6 +36,7 @@ protected:
 };
 
 TEST_F(QtApp, MainWindowHasCaptionMenusAndToolBarFromTheTable) {
+    ASSERT_EQ(SaveINIFile(), 0);   // a settings file with no telescope link
     TNoct_rz4App app;
     app.InitInstance();
     QMainWindow* win = Window();
@@ -54,6 +56,8 @@ TEST_F(QtApp, MainWindowHasCaptionMenusAndToolBarFromTheTable) {
 
 TEST_F(QtApp, TelescopeButtonWhenALinkIsSet) {
     telescope = 'l';
+    ASSERT_EQ(SaveINIFile(), 0);   // the window loads the settings as it starts
+    telescope = 'n';
     TNoct_rz4App app;
     app.InitInstance();
     EXPECT_EQ(ToolButtons(Window()), 19);

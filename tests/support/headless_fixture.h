@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,12 +13,24 @@
 
 class HeadlessApp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::install(&backend);
+    // Every test gets a data folder of its own, so settings, display files and
+    // auto-saved images of one test never reach another. It is made before any
+    // SetUp runs, so a fixture may still point HVK_R4_ROOT elsewhere.
+    HeadlessApp() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "hvk_test_XXXXXX").string();
+        if (::mkdtemp(tmpl.data())) {
+            root = tmpl;
+            ::setenv("HVK_R4_ROOT", root.c_str(), 1);
+        }
     }
+    void SetUp() override { platform::install(&backend); }
     void TearDown() override {
         app.reset();
         platform::install(nullptr);
+        if (!root.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
     }
     // Starts the application as the program does, without entering its main loop.
     void Start() {
@@ -36,4 +50,5 @@ protected:
 
     platform::headless::HeadlessBackend backend;
     std::unique_ptr<TNoct_rz4App> app;
+    std::string root;   // this test's data folder
 };

@@ -7,8 +7,10 @@
 #include <set>
 
 #include "core/state.h"
+#include "display/display.h"
 #include "platform/paths.h"
 #include "support/headless_fixture.h"
+#include "settings/settings.h"
 #include "ui/commands.h"
 
 namespace {
@@ -97,9 +99,10 @@ TEST_F(MainWindow, AcceleratorsMapToTheirCommands) {
 TEST_F(MainWindow, AcceleratorKeyAtTheIdleWindowRunsTheCommand) {
     Start();
     std::strcpy(process_info[0], "Dark Frame Subtracted");
-    backend.DoLine("key ctrl+u");   // Undo: not built yet, says so
-    EXPECT_NE(LastEvent("box").find("Undo Last Filter"), std::string::npos);
-    EXPECT_NE(LastEvent("box").find("not available yet"), std::string::npos);
+    backend.DoLine("key ctrl+u");   // Undo removes the last history line
+    EXPECT_EQ(process_info[0][0], '\0');
+    backend.DoLine("key ctrl+e");   // no accelerator: nothing happens
+    EXPECT_TRUE(backend.Events("box").empty());
 }
 
 TEST_F(MainWindow, TelescopeItemsGreyWithoutALink) {
@@ -134,7 +137,10 @@ TEST_F(MainWindow, ToolbarOrderAndTelescopeButton) {
 
 TEST_F(MainWindow, ToolbarHasTelescopeButtonWhenLinkSetAtStartUp) {
     telescope = 'b';
+    ASSERT_EQ(SaveINIFile(), 0);   // the window loads the settings as it starts
+    telescope = 'n';
     Start();
+    EXPECT_EQ(telescope, 'b');
     EXPECT_EQ(app->View()->Toolbar().back().command, 24);
 }
 
@@ -262,6 +268,7 @@ TEST_F(MainWindow, InternalPaintCommandRunsSynchronously) {
 
 TEST_F(MainWindow, BackgroundIsPaintedUntilAPictureExists) {
     Start();
+    prep_image = 0;   // before the first refresh: no picture yet
     backend.View()->Paint();
     ASSERT_FALSE(backend.View()->LastPaint().empty());
     EXPECT_EQ(backend.View()->LastPaint().front(), "fill 0 0 734 398 #c0c0c0");

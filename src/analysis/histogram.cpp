@@ -1,0 +1,161 @@
+// Histogram of display values, the background level, and the histogram dialog.
+#include "analysis/histogram.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host.h"
+#include "ui/main_window.h"
+
+int hist_already = 0;
+char workfld2[800];
+
+namespace {
+
+// The dialog lives until the next one replaces it; it is never deleted at exit,
+// when the platform it was made on may already be gone.
+THistDialog* g_hist = nullptr;
+
+// The value with the largest count, not one of the excluded ones; the lowest
+// among equal counts, and 0 when no value has a count above 0.
+int most_counted(int not_a, int not_b) {
+    int best = 0;
+    unsigned int best_count = 0;
+    for (int v = 0; v < 256; ++v) {
+        if (v == not_a || v == not_b) continue;
+        if (table[v] > best_count) {
+            best_count = table[v];
+            best = v;
+        }
+    }
+    return best;
+}
+
+platform::DialogTemplate hist_template() {
+    platform::DialogTemplate t;
+    t.resource = THistDialog::kResource;
+    t.caption = "Histogram of Current Image";
+    t.width = 203;
+    t.height = 164;
+    using K = platform::ControlKind;
+    t.controls = {
+        {THistDialog::kClose, K::DefaultButton, "Close", {30, 140, 80, 154}},
+        {THistDialog::kHelp, K::Button, "Help", {110, 140, 160, 154}},
+    };
+    return t;
+}
+
+}  // namespace
+
+void build_histogram(const unsigned short* plane) {
+    std::memset(table, 0, sizeof table);
+    if (!plane) return;
+    const long start = width1 / 2;
+    const long count = intlength - width1_10;
+    for (long k = 0; k < count; ++k) ++table[plane[start + k] >> 8];
+    // -1 excludes nothing; a search that finds no count above 0 yields 0.
+    const int first = most_counted(-1, -1);
+    const int second = most_counted(first, -1);
+    const int third = most_counted(first, second);
+    most_pop = (first + second + third) / 3;
+}
+
+void build_histogram(PlaneView plane) { build_histogram(plane.fred3 ? *plane.fred3 : nullptr); }
+
+void find_most_pop(const unsigned short* plane) {
+    std::memset(table, 0, sizeof table);
+    if (!plane) return;
+    for (long k = 10240; k <= 25599; ++k) ++table[plane[k] >> 8];
+    int best = 0;
+    for (int v = 1; v <= 256; ++v) {
+        if (table[v] > table[best]) best = v;
+    }
+    most_pop = best;
+}
+
+void find_most_pop(PlaneView plane) { find_most_pop(plane.fred3 ? *plane.fred3 : nullptr); }
+
+void histogram_list() {
+    std::snprintf(workfld2, sizeof workfld2, "val   count\n");
+    int listed = 0;
+    for (int j = 0; j < 256; ++j) {
+        const long h = static_cast<long>(table[j] / 5);
+        if (h > 210 && listed < 15) {
+            const std::size_t used = std::strlen(workfld2);
+            std::snprintf(workfld2 + used, sizeof workfld2 - used, "%03d  %6ld\n", j, h * 5);
+            ++listed;
+        }
+    }
+}
+
+THistDialog::THistDialog() : platform::TDialog(hist_template()) {}
+
+THistDialog* histogram_dialog() { return hist_already ? g_hist : nullptr; }
+
+void TNoct_rz4Window::CmHistogram() {
+    if (hist_already == 1) return;
+    // A dialog closed earlier is replaced by a fresh one.
+    delete g_hist;
+    g_hist = new THistDialog();
+    hist_already = 1;
+    g_hist->Create();
+}
+
+void THistDialog::EvCommand(int id) {
+    if (id == kClose || id == platform::IDCANCEL) {
+        // The close box and Escape close it as the button does, so it can be opened again.
+        HistKill();
+    } else if (id == kHelp) {
+        Dialog1Help();
+    }
+}
+
+void THistDialog::EvClosed(int) { hist_already = 0; }
+
+void THistDialog::HistKill() {
+    hist_already = 0;
+    Destroy();
+}
+
+void THistDialog::Dialog1Help() {
+    platform::message_box(
+        "This shows a histogram of the values in the current main window. The horizontal scale represents values "
+        "from black (0) to white (256), whilst the vertical scale shows the number of pixels with a particular "
+        "value. The vertical scale goes from 0 to 1000, where there are more than 1000 pixels with the same value "
+        "the line is truncated and shown in red.\n\nThe first 15 values where the pixel count exceeds 1000 are also "
+        "listed next to the Histogram\n\nShort key - CTL+H",
+        "Vexa_5 - Display Histogram", platform::Buttons::Ok, platform::Icon::Information);
+}
+
+// The chart is drawn in one pass: the platform repaints the whole dialog at once.
+void THistDialog::EvPaint(platform::DC& dc) { HistDraw(dc); }
+
+void THistDialog::HistDraw(platform::DC& dc) {
+    const platform::Color blue{0, 0, 255}, red{255, 0, 0}, grey{128, 128, 128};
+    dc.SelectPen(blue, 1);
+    dc.MoveTo(5, 5);
+    dc.LineTo(5, 213);
+    dc.LineTo(263, 213);
+    // A tick for every 32 values; longer at 128, middling at 64 and 192.
+    for (int x = 40; x <= 264; x += 32) {
+        int bottom = 217;
+        if (x == 136) bottom = 224;
+        else if (x == 72 || x == 200) bottom = 220;
+        dc.MoveTo(x, 213);
+        dc.LineTo(x, bottom);
+    }
+    histogram_list();
+    // One pixel of bar stands for 5 samples; a bar above 210 is cut and red.
+    for (int j = 0; j < 256; ++j) {
+        int h = static_cast<int>(table[j] / 5);
+        if (h > 210) {
+            h = 210;
+            dc.SelectPen(red, 1);
+        } else {
+            dc.SelectPen(grey, 1);
+        }
+        dc.MoveTo(j + 8, 210);
+        dc.LineTo(j + 8, 210 - h);
+    }
+    dc.DrawText(workfld2, platform::Rect{270, 2, 350, 270}, platform::TextAlign::Left);
+}

@@ -1,0 +1,91 @@
+// Reading a display file back: an uncompressed 8-bit BMP with its colour
+// table. Whatever lies at the path (a truncated file, another format, sizes
+// that do not add up) is refused before anything is read past what the file
+// holds or what the buffers were made for.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "display/display.h"
+
+namespace {
+
+// Larger pictures than this are not display files; refusing them also keeps a
+// foreign header from asking for an absurd allocation.
+constexpr std::int64_t kMaxSide = 8192;
+
+std::uint32_t u32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+struct File {
+    std::FILE* f = nullptr;
+    ~File() {
+        if (f) std::fclose(f);
+    }
+    bool read_at(std::int64_t offset, void* dst, std::size_t n) {
+        return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(dst, 1, n, f) == n;
+    }
+};
+
+}  // namespace
+
+bool read_display_bmp(const std::string& path, platform::Dib& out) {
+    File file;
+    file.f = std::fopen(path.c_str(), "rb");
+    if (!file.f) return false;
+    struct stat st {};
+    if (::fstat(::fileno(file.f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::int64_t size = st.st_size;
+
+    // File header (14 bytes) and the start of the info header (40 bytes).
+    unsigned char h[54];
+    if (size < static_cast<std::int64_t>(sizeof h) || !file.read_at(0, h, sizeof h)) return false;
+    if (h[0] != 'B' || h[1] != 'M') return false;
+    const std::int64_t pixel_offset = u32(h + 10);
+    const std::int64_t info_size = u32(h + 14);
+    const std::int64_t width = static_cast<std::int32_t>(u32(h + 18));
+    const std::int64_t raw_height = static_cast<std::int32_t>(u32(h + 22));
+    const int planes = u16(h + 26);
+    const int bits = u16(h + 28);
+    const std::uint32_t compression = u32(h + 30);
+    std::int64_t colours = u32(h + 46);
+    if (info_size < 40 || info_size > 124) return false;
+    if (planes != 1 || bits != 8 || compression != 0) return false;
+    const bool top_down = raw_height < 0;
+    const std::int64_t height = top_down ? -raw_height : raw_height;
+    if (width <= 0 || width > kMaxSide || height <= 0 || height > kMaxSide) return false;
+    if (colours == 0) colours = 256;
+    if (colours > 256) return false;
+
+    const std::int64_t palette_offset = 14 + info_size;
+    const std::int64_t palette_end = palette_offset + 4 * colours;
+    const std::int64_t stride = (width + 3) & ~std::int64_t{3};
+    if (pixel_offset < palette_end || pixel_offset > size) return false;
+    if (stride * height > size - pixel_offset) return false;
+
+    unsigned char pal[1024];
+    if (!file.read_at(palette_offset, pal, static_cast<std::size_t>(4 * colours))) return false;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * height));
+    if (!file.read_at(pixel_offset, rows.data(), rows.size())) return false;
+
+    platform::Dib dib;
+    dib.width = static_cast<int>(width);
+    dib.height = static_cast<int>(height);
+    dib.colors = static_cast<int>(colours);
+    for (int i = 0; i < colours; ++i) dib.palette[i] = {pal[4 * i + 2], pal[4 * i + 1], pal[4 * i]};
+    dib.pixels.resize(static_cast<std::size_t>(width * height));
+    for (std::int64_t y = 0; y < height; ++y) {
+        // Bottom-up files hold the picture's last row first.
+        const std::int64_t src = top_down ? y : height - 1 - y;
+        const std::uint8_t* from = rows.data() + src * stride;
+        std::copy(from, from + width, dib.pixels.begin() + y * width);
+    }
+    out = std::move(dib);
+    return true;
+}

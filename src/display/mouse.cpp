@@ -1,0 +1,225 @@
+// The main window's mouse handlers on the picture and the focus-frame command.
+#include "display/mouse.h"
+
+#include <cstdio>
+
+#include "calib/accumulate.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "guide/centroid.h"
+#include "platform/host.h"
+#include "ui/main_window.h"
+
+char ph_object = 'o';
+int obj_x = 0, obj_y = 0;
+int comp_x = 0, comp_y = 0;
+int back_x = 0, back_y = 0;
+long obj_val = 0, comp_val = 0, back_val = 0;
+int mast_x = 0, mast_y = 0;
+long mast_val = 0;
+
+int orig = 0;
+int merge_centre = 0;
+PlaneView extfredptr{};
+PlaneView exttrialptr{};
+
+platform::TDialog* TRH = nullptr;
+platform::TDialog* TPH = nullptr;
+platform::TDialog* TAD = nullptr;
+
+namespace {
+
+// The window area of the 150 % display: 376 × 290 samples shown at 3/2.
+constexpr int kBigWidth = 563;
+constexpr int kBigHeight = 434;
+// Extra margin a pick keeps from the edge, so the guide frame can hold the star.
+constexpr int kPickMargin = 3;
+// Refinement passes on a click.
+constexpr int kRefinePasses = 3;
+
+// Shows message 50 with a text of two numbers.
+void show_numbers(const char* format, int a, int b) {
+    char text[120];
+    std::snprintf(text, sizeof text, format, a, b);
+    messages(50, text);
+}
+
+// Has a tool dialog repaint itself, when it is open.
+void redraw(platform::TDialog* dialog) {
+    if (dialog && dialog->IsOpen()) dialog->Invalidate();
+}
+
+// The plane a view designates, or the image plane for a view never bound.
+const unsigned short* plane_of(PlaneView view) { return view.fred3 ? *view.fred3 : image_int; }
+
+// Moves the point (x, y) onto the star in `plane` by up to three centroid
+// searches of radius cur_rad, each from the last one's result, skipping a
+// search whose box would reach the right or bottom edge. The screen pointer
+// starts at the window point (px, py) and follows each shift unscaled.
+// False when the click must end without storing anything: the box lay outside
+// the frame or was overexposed, or the first search found nothing to centre on
+// (its centroid results would still be those of some earlier star).
+bool refine_on_star(int& x, int& y, const unsigned short* plane, int px, int py, platform::MainView* view) {
+    bool found = false;
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
+        if (x >= width1 - cur_rad || y >= height1 - cur_rad) continue;
+        const CentreResult r = find_centre_result(x, y, plane, cur_rad);
+        if (r == CentreResult::Outside || r == CentreResult::Overexposed) return false;
+        if (r == CentreResult::Nothing) {
+            // A later pass that loses the star keeps where the earlier ones got to.
+            if (!found) return false;
+            break;
+        }
+        found = true;
+        picked_star = 1;
+        px += xcent - x;
+        py += ycent - y;
+        x = xcent;
+        y = ycent;
+        if (view) view->MovePointer(px, py);
+    }
+    return true;
+}
+
+}  // namespace
+
+void place_focus_frame(int x, int y) {
+    const int f = binned ? 2 : 1;
+    const int xx = x * f;
+    const int yy = (y * f) / 2;   // image rows to field rows of the sensor
+    focus_x = xx < kFocusXMin + 64 ? kFocusXMin : (xx > kFocusXMax + 64 ? kFocusXMax : xx - 64);
+    focus_y = yy < kFocusYMin + 64 ? kFocusYMin : (yy > kFocusYMax + 64 ? kFocusYMax : yy - 64);
+}
+
+long square_sum(const unsigned short* plane, int x, int y, int rad) {
+    long sum = 0;
+    for (int row = y - rad; row <= y + rad; ++row) {
+        if (row < 0 || row >= height1) continue;
+        const unsigned short* r = plane + static_cast<long>(row) * width1;
+        for (int col = x - rad; col <= x + rad; ++col) {
+            if (col >= 0 && col < width1) sum += r[col];
+        }
+    }
+    return sum;
+}
+
+void TNoct_rz4Window::EvLButtonUp(int x, int y) {
+    if (!photometry && !row_plot && !merging && !pick_star && !focus_frame) return;
+
+    // Clicks measure the plane shown; the view goes back to the image plane.
+    const unsigned short* const clicked = plane_of(image);
+    image.fred3 = &image_int;
+
+    const int wid = Big ? kBigWidth : width2;
+    const int ht = Big ? kBigHeight : height2;
+    const int m = pick_star ? kPickMargin : 0;
+    const bool inside = cur_rad + m <= x && x <= wid - cur_rad - m && cur_rad + m <= y && y <= ht - cur_rad - m;
+    if (!inside && !focus_frame) {
+        show_numbers(kOutsideImageText, x, y);
+        return;
+    }
+    const int window_x = x, window_y = y;
+    if (Big) {
+        x = 2 * x / 3;
+        y = 2 * y / 3;
+    }
+
+    if (row_plot) {
+        obj_y = y;
+        redraw(TRH);
+        return;
+    }
+
+    if (photometry || pick_star || focus_frame) {
+        if (centre_it && !refine_on_star(x, y, clicked, window_x, window_y, View())) {
+            picked_star = 0;
+            return;
+        }
+        if (focus_frame) {
+            place_focus_frame(x, y);
+            focus_frame = 0;
+            show_numbers(kPositionText, focus_x + 64, (focus_y + 64) * 2);
+            return;
+        }
+        centre_it = 0;
+        if (pick_star) {
+            // The point the click settled on: the star's centre when refined,
+            // else the clicked point itself. Stored in unbinned coordinates.
+            xcent = x;
+            ycent = y;
+            if (binned) {
+                xcent *= 2;
+                ycent *= 2;
+                pick_small = 1;
+                pick_star_small = 1;
+            } else {
+                pick_small = 0;
+                pick_star_small = 0;
+            }
+            pick_xcent = xcent;
+            pick_ycent = ycent;
+            focus_frame = 0;
+            show_numbers(kPositionText, xcent, ycent);
+            PaintIt();
+            return;
+        }
+        const long sum = square_sum(clicked, x, y, cur_rad);
+        if (ph_object == 'o') {
+            obj_x = x;
+            obj_y = y;
+            obj_val = sum;
+        } else if (ph_object == 'c') {
+            comp_x = x;
+            comp_y = y;
+            comp_val = sum;
+        } else {
+            back_x = x;
+            back_y = y;
+            back_val = sum;
+        }
+        redraw(TPH);
+        return;
+    }
+
+    // Merging: mark the star in the first or the second image.
+    if (merge_centre) {
+        TPoint point{x, y};
+        search_centre(x, y, clicked, cur_rad, point);
+        x = point.x;
+        y = point.y;
+    }
+    if (orig) {
+        orig_x = x;
+        orig_y = y;
+    } else {
+        merge_x = x;
+        merge_y = y;
+    }
+    extfredptr = image;
+    exttrialptr = trial;
+    redraw(TAD);
+}
+
+void TNoct_rz4Window::EvRButtonUp(int x, int y) {
+    // In photometry the right button measures at the star's centre.
+    if (!photometry) return;
+    centre_it = 1;
+    EvLButtonUp(x, y);
+}
+
+void TNoct_rz4Window::EvMouseMove(int x, int y) {
+    const unsigned short* const shown = plane_of(image);
+    image.fred3 = &image_int;
+    if (photometry && 1 < x && x < width2 && 1 < y && y < height2) {
+        mast_x = x;
+        mast_y = y;
+        mast_val = shown[static_cast<long>(y) * width1 + x];
+        redraw(TPH);
+    }
+}
+
+void TNoct_rz4Window::CmFocusFrame() {
+    focus_frame = 1;
+    centre_it = 0;
+    platform::set_cursor(platform::Cursor::Arrow);
+}

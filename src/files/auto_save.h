@@ -1,0 +1,21 @@
+// Auto-save: the current image as a 16-bit FITS file under the next number in
+// the auto-save folder, stamped with the UT date and time of mid-exposure.
+#pragma once
+#include <string>
+
+#include "settings/settings.h"
+
+// ---- Auto-save naming ----
+extern char auto_save_name[100];   // file name stem, "IMG"; nothing changes it
+
+// auto_save_dir, auto_save_num and auto_save_fits are kept by the settings file
+// and declared in settings/settings.h.
+
+// Saves the plane as the next numbered FITS file and then the settings, so the
+// number survives. The FITS writer's 1 when the file cannot be written (the
+// number stays advanced), otherwise the settings save's result (0, or 3).
+int auto_save(unsigned short* fredptr);
+
+// The path the next-numbered file gets: folder + "\" (or "/" for a host folder)
+// + stem + number + ".FIT".
+std::string auto_save_path(unsigned int number);

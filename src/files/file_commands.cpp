@@ -1,0 +1,276 @@
+#include "files/file_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "calib/planes.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "files/auto_save.h"
+#include "files/file_io.h"
+#include "files/fits.h"
+#include "files/fits_dialog.h"
+#include "files/native_file.h"
+#include "files/tiff.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "ui/main_window.h"
+
+int save_tif = 0;
+int save_FITS = 0;
+int delete_file = 0;
+int load_comparison = 0;
+char ComparisonFileName[50] = "";
+
+namespace {
+
+std::string g_folder;        // folder of the file chosen last
+std::string g_open_name;     // the title opened last, as spelt on disk
+
+platform::FileDialogSpec make_spec(bool save, const char* title, const char* filters, const char* ext) {
+    platform::FileDialogSpec s;
+    s.save = save;
+    s.title = title;
+    s.filters = parse_filters(filters);
+    s.default_ext = ext;
+    return s;
+}
+
+// Runs a dialog in the current folder; on OK notes the chosen file's folder.
+bool run_dialog(platform::FileDialogSpec& spec, std::string& path) {
+    spec.filter_index = Filter_Index;
+    spec.initial_dir = current_folder();
+    std::fill(std::begin(lastdir), std::end(lastdir), '\0');
+    fits_copy_text(lastdir, sizeof lastdir, current_folder());
+    if (!platform::file_dialog(spec, path) || path.empty()) return false;
+    const std::string folder = file_folder(path);
+    if (!folder.empty()) {
+        std::error_code ec;
+        const auto abs = std::filesystem::absolute(folder, ec);
+        g_folder = ec ? folder : abs.string();
+    }
+    fits_copy_text(lastdir, sizeof lastdir, current_folder());
+    return true;
+}
+
+int type_of_title(const std::string& title) { return title.find('~') != std::string::npos ? 1 : 3; }
+
+// Stores a chosen path in a fixed field. A path the field cannot hold whole is
+// refused with a box rather than kept cut, which would name another file.
+bool record_path(char* field, std::size_t size, const std::string& path) {
+    if (path.size() >= size) {
+        platform::message_box("Sorry, the path of the chosen file is too long to be kept (at most " +
+                                  std::to_string(size - 1) + " characters):\n" + path,
+                              "HVK_R4", platform::Buttons::Ok, platform::Icon::Warning);
+        return false;
+    }
+    fits_copy_text(field, size, path);
+    return true;
+}
+
+void set_caption(const std::string& title) {
+    if (main_window()) main_window()->SetCaption(upper_text(title).c_str());
+}
+
+}  // namespace
+
+std::vector<platform::FileFilter> parse_filters(const char* list) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (const char* p = list; *p; ++p) {
+        if (*p == '|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    std::vector<platform::FileFilter> out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) out.push_back({parts[i], parts[i + 1]});
+    return out;
+}
+
+const std::string& current_folder() {
+    if (g_folder.empty()) {
+        std::error_code ec;
+        g_folder = std::filesystem::current_path(ec).string();
+    }
+    return g_folder;
+}
+
+// ---- The delete dialog ----
+
+namespace {
+platform::DialogTemplate delete_template() {
+    platform::DialogTemplate t;
+    t.resource = TDeleteDialog::kResource;
+    t.caption = "DELETE FILE DIALOG";
+    t.width = 200;
+    t.height = 70;
+    t.controls.push_back({-1, platform::ControlKind::StaticText, "Delete this file?", {10, 8, 190, 18}});
+    // The whole path is shown; it is what gets deleted.
+    t.controls.push_back({TDeleteDialog::kPath, platform::ControlKind::ReadOnlyEdit, "", {10, 22, 190, 34}});
+    t.controls.push_back({platform::IDOK, platform::ControlKind::DefaultButton, "OK", {40, 46, 90, 60}});
+    t.controls.push_back({platform::IDCANCEL, platform::ControlKind::Button, "Cancel", {110, 46, 160, 60}});
+    return t;
+}
+}  // namespace
+
+TDeleteDialog::TDeleteDialog(const std::string& path) : TDialog(delete_template()), path_(path) {}
+
+void TDeleteDialog::EvInitDialog() { SetDlgItemText(kPath, path_); }
+
+// ---- The shared file-choosing routine ----
+
+void Merge_Image() {
+    if (!load_darkframe && !load_flatfield && !load_comparison && !delete_file) {
+        platform::message_box("Sorry, combining a file with the current image is not available yet in this version "
+                              "of " +
+                                  std::string(AppName) + ".",
+                              "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
+        return;
+    }
+    static platform::FileDialogSpec spec = make_spec(false, "Open", kChooseFilters, "");
+    spec.initial_name.clear();
+    std::string path;
+    if (!run_dialog(spec, path)) return;
+    const std::string title = file_title(path);
+    Filter_Index = spec.default_ext == "FIT" ? 2 : type_of_title(title);
+
+    if (load_darkframe) {
+        record_path(DarkFileName, sizeof DarkFileName, path);
+        return;
+    }
+    if (load_comparison) {
+        record_path(ComparisonFileName, sizeof ComparisonFileName, path);
+        return;
+    }
+    if (load_flatfield) {
+        record_path(FlatFileName, sizeof FlatFileName, path);
+        return;
+    }
+    if (delete_file) {
+        // file_name keeps what its 14 characters can hold; the dialog shows and
+        // deletes the whole path.
+        fits_copy_text(file_name, sizeof file_name, path);
+        TDeleteDialog dialog(path);
+        if (dialog.Execute() == platform::IDOK) std::remove(platform::map_path(path).c_str());
+        return;
+    }
+}
+
+// ---- Commands ----
+
+void TNoct_rz4Window::CmFileOpen() {
+    static platform::FileDialogSpec spec = make_spec(false, "Open", kOpenFilters, "");
+    spec.initial_name = g_open_name;
+    std::string path;
+    if (!run_dialog(spec, path)) return;
+    const std::string title = file_title(path);
+    Filter_Index = type_of_title(title);
+    fits_copy_text(lastfile, sizeof lastfile, upper_text(title));
+    g_open_name = title;
+
+    if (merging) {
+        // The first image of a merge waits in the work plane.
+        backup_image(*image.fred3, *trial.fred3);
+    }
+    if (LoadHVFile(path) == 0) set_caption(title);
+}
+
+void TNoct_rz4Window::CmFileSave() {
+    static platform::FileDialogSpec native = make_spec(true, "Save As", kSaveFilters, "");
+    static platform::FileDialogSpec tif = make_spec(true, "Save As", kTifFilters, "TIF");
+    static platform::FileDialogSpec fits = make_spec(true, "Save As", kFitsFilters, "FIT");
+    platform::FileDialogSpec& spec = save_tif ? tif : save_FITS ? fits : native;
+    spec.initial_name = save_tif ? "*.TIF" : save_FITS ? "*.FIT" : "";
+    std::string path;
+    if (!run_dialog(spec, path)) return;
+    const std::string title = file_title(path);
+    Filter_Index = (save_FITS && !save_tif) ? 2 : type_of_title(title);
+
+    int result = 0;
+    if (save_tif) {
+        show_wait_cursor();
+        result = SaveTifFile(path, *image.fred3);
+        restore_cursor();
+        if (result == 1) messages(22);
+    } else if (save_FITS) {
+        show_wait_cursor();
+        result = SaveFITSFile(path, *image.fred3, FITS_Obj, FITS_Obs, FITS_Date, FITS_Tel, FITS_Ins, FITS_Com,
+                              FITS_His, eightbit);
+        restore_cursor();
+        if (result == 1) messages(22);
+    } else {
+        result = SaveHVFile(path);
+    }
+    if (result == 0) set_caption(title);
+}
+
+void TNoct_rz4Window::CmTifSave() {
+    save_tif = 1;
+    CmFileSave();
+    save_tif = 0;
+}
+
+void TNoct_rz4Window::CmFITSSave() {
+    eightbit = 0;
+    if (std::strlen(FITS_Date) < 10) {
+        const std::tm t = platform::local_time(platform::calendar_now());
+        std::snprintf(FITS_Date, sizeof FITS_Date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    }
+    TFITSDialog dialog;
+    if (dialog.Execute() != TFITSDialog::kContinue) return;
+    save_FITS = 1;
+    CmFileSave();
+    save_FITS = 0;
+}
+
+void TNoct_rz4Window::CmSaveAsFits() {
+    if (auto_save(*image.fred3) == 1) messages(49);
+}
+
+void TNoct_rz4Window::CmFileDelete() {
+    delete_file = 1;
+    Merge_Image();
+    delete_file = 0;
+}
+
+void TNoct_rz4Window::CmDarkFile() {
+    load_darkframe = 1;
+    Merge_Image();
+    load_darkframe = 0;
+}
+
+void TNoct_rz4Window::CmFlatField() {
+    load_flatfield = 1;
+    Merge_Image();
+    load_flatfield = 0;
+}
+
+void TNoct_rz4Window::CmEditFITSText() {
+    if (LoadINIFile(ini_file) != 0) {
+        messages(42);
+        SaveINIFile(ini_file);
+    }
+    eightbit = 0;
+    TFITSDialog dialog;
+    if (dialog.Execute() != TFITSDialog::kContinue) return;
+    if (SaveINIFile(ini_file) != 0) messages(24);
+}
+
+void TNoct_rz4Window::CmViewFITSText() {
+    TFITSDialog dialog;
+    dialog.Execute();
+}
+
+// Printing goes through the platform, which prints the display bitmap that the
+// display refresh writes after every change: what is printed is what is shown.
+void TNoct_rz4Window::CmPrintSetup() { platform::backend().PrintSetup(); }
+
+void TNoct_rz4Window::CmPrint() { platform::backend().Print(platform::map_path(kDisplayFile)); }

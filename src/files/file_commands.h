@@ -1,0 +1,48 @@
+// The File menu's file commands (their handlers are TNoct_rz4Window members,
+// defined in file_commands.cpp), the open, save and choose dialogs they run,
+// the shared file-choosing routine and the delete dialog.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/types.h"
+
+// ---- Modes of the shared save and choose routines ----
+extern int save_tif;                 // CmFileSave writes a TIFF file (0)
+extern int save_FITS;                // CmFileSave writes a FITS file (0)
+extern int delete_file;              // Merge_Image deletes the chosen file (0)
+extern int load_comparison;          // Merge_Image records the chosen comparison file (0)
+extern char ComparisonFileName[50];  // full path of the comparison file chosen last, at most 49 characters ("")
+
+// The filter lists of the dialogs, as the system writes them ("name|pattern|…|").
+inline constexpr char kOpenFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files|*.*|";
+inline constexpr char kSaveFilters[] = "Halvorn (~*.)|~*.*|FITs files|*.FIT|All Files(*.*)|*.*|";
+inline constexpr char kTifFilters[] = "Tiff file (*.TIF)|*.TIF|All Files(*.*)|*.*|";
+inline constexpr char kFitsFilters[] = "FITS file (*.FIT)|*.FIT|All Files(*.*)|*.*|";
+inline constexpr char kChooseFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files(*.*)|*.*|";
+
+// Splits a "name|pattern|name|pattern|" list into the platform's filters.
+std::vector<platform::FileFilter> parse_filters(const char* list);
+
+// The folder the next file dialog opens in: the folder of the file chosen last
+// (at first the program's working folder).
+const std::string& current_folder();
+
+// The shared file-choosing routine: runs the choose dialog and, by the mode
+// flag its caller set, records the path as the dark frame, flat field or
+// comparison file, or offers the file for deletion. The combining modes of the
+// Merging menu are not in this version and say so.
+void Merge_Image();
+
+// "DELETE FILE DIALOG": asks whether to delete the file whose whole path it shows.
+class TDeleteDialog : public platform::TDialog {
+public:
+    explicit TDeleteDialog(const std::string& path);
+    void EvInitDialog() override;
+    static constexpr int kResource = 9;
+    static constexpr int kPath = 101;
+
+private:
+    std::string path_;
+};

@@ -1,0 +1,53 @@
+#include "files/file_io.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+
+#include "platform/paths.h"
+
+bool InFile::Open(const std::string& path) {
+    Close();
+    const std::string host = platform::map_path(path);
+    // Checked before opening: opening a pipe or a device could block or never end.
+    struct stat before {};
+    if (::stat(host.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    f_ = std::fopen(host.c_str(), "rb");
+    if (!f_) return false;
+    struct stat st {};
+    if (::fstat(::fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        return false;
+    }
+    size_ = static_cast<long>(st.st_size);
+    return true;
+}
+
+bool InFile::Read(void* data, std::size_t n) {
+    if (!f_) return false;
+    if (n == 0) return true;
+    return std::fread(data, 1, n, f_) == n;
+}
+
+void InFile::Close() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    size_ = -1;
+}
+
+std::string file_title(const std::string& path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string file_folder(const std::string& path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    if (sep == std::string::npos) return std::string();
+    return sep == 0 ? path.substr(0, 1) : path.substr(0, sep);
+}
+
+std::string upper_text(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}

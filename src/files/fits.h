@@ -1,0 +1,79 @@
+// FITS files of the program's own fixed layout: 72 header cards of 80 bytes,
+// then big-endian samples and zero padding. The writer, the two readers (into
+// the current image with its header, and into the work plane), the reset of the
+// header texts, and the helpers the settings file shares (text cards, split
+// history and comment pieces, the number format).
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "settings/settings.h"
+
+// ---- Header values written into and read from each file ----
+extern char FITS_Date[70];       // DATE-OBS, "2005-03-21"
+extern char FITS_Time[70];       // TIME-OBS (UT), "21:04:09"
+extern double FITS_Exptime;      // EXPTIME, exposure in seconds
+extern double FITS_Pixwidth;     // PIXWIDTH, pixel width in mm (0.0232 binned)
+extern double FITS_Pixheight;    // PIXHEIGH, pixel height in mm (0.0224 binned)
+
+// The header values that the settings file keeps from run to run (FITS_Obj,
+// FITS_Obs, FITS_Src, FITS_Tel, FITS_Ins, FITS_Com, FITS_His, FITS_Filter,
+// FITS_Focallen, FITS_Aperture, FITS_SBIG, FITS_Diff) are defined by the
+// settings module and declared in settings/settings.h.
+
+// ---- Layout ----
+constexpr int kFitsCard = 80;
+constexpr int kFitsCards = 72;
+constexpr int kFitsHeaderBytes = kFitsCard * kFitsCards;   // 5760
+constexpr long kFitsBinnedSize = 224640;      // 16-bit 376 × 290
+constexpr long kFitsFullSize = 878880;        // 16-bit 752 × 580
+constexpr long kFits8BinnedSize = 115200;     // 8-bit 376 × 290 (export only)
+constexpr long kFits8FullSize = 443520;       // 8-bit 752 × 580 (export only)
+constexpr int kFitsPadding16 = 800;           // zero bytes after 16-bit data
+constexpr int kFitsTextPiece = 68;            // characters per HISTORY/COMMENT piece
+// The zero-offset BZERO card: files carrying it hold unsigned samples.
+inline constexpr char kBzeroUnsigned[] = "BZERO   =   +0.0000000000E+00";
+
+// Writes the current geometry's frame from fredptr with the header texts given
+// (ORIGIN, TIME-OBS, FILTER and the numbers come from the globals). The file
+// replaces any old one only once it is complete. 0 written, 1 failed.
+int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, const char* obj, const char* obs,
+                 const char* date, const char* tel, const char* ins, const char* com, const char* his,
+                 int eightbit);
+
+// Reads a file of the program's own 16-bit layout into fredptr (a whole main
+// plane) and its header into the globals; sets the readout-mode flags and the
+// geometry from card 5. `oldfile` selects the layout; only 3 exists.
+// 0 loaded, 1 a card or the data cannot be read, 2 not of the program's layout
+// (wrong size, a card that does not match, or a geometry the size contradicts).
+// The plane is written only once the whole data section has been read.
+int LoadFITSFile(const std::string& fileTitle, int oldfile, unsigned short* fredptr);
+
+// Loads a native raw file or a FITS file of the current geometry into the work
+// plane, given as its byte view and its 16-bit view (both whole main planes).
+// 0 loaded, 1 no file object, 2 the size does not fit (or the file cannot be
+// opened), 12 a header card or the data cannot be read or does not match.
+int trial_load(unsigned char* trialptr, unsigned short* trialintptr, const std::string& fileName);
+
+// Empties the history and the per-image header texts before a file is loaded.
+void ClearFITSInfo();
+
+// ---- Helpers shared with the settings file ----
+// Fills card (80 bytes, not terminated) with spaces and then keyword + value +
+// closing quote, cut at column 80.
+void fits_text_card(char* card, const char* keyword, const char* value);
+// The value of a text card: column 12 up to the first quote, or to column 80.
+std::string fits_card_value(const char* card);
+// Puts the first 4 × 68 characters of text into four 68-character pieces padded
+// with spaces (pieces[k] is 68 characters, not terminated).
+void fits_split_text(const char* text, char pieces[4][kFitsTextPiece]);
+// Rebuilds a history or comment text from its four cards: the values joined, the
+// fourth limited to 51 characters, the whole cut to what `out` can hold.
+void fits_join_text(const char* const cards[4], char* out, std::size_t out_size);
+// "    %11.10E" as the header numbers are written, independent of the C locale.
+std::string fits_number(double value);
+// Reads a number as the loaders do: leading blanks and a plus sign allowed, the
+// longest valid prefix taken, 0.0 when there is none; independent of the C locale.
+double fits_parse_number(const char* text, std::size_t n);
+// Copies text into a fixed field, cut so that it ends with a terminator.
+void fits_copy_text(char* dst, std::size_t dst_size, const std::string& text);

@@ -1,0 +1,125 @@
+#include "settings/settings.h"
+
+#include "platform/host.h"
+
+// ---- Auto-save and FITS header texts ----
+unsigned int auto_save_num = 0;
+int auto_save_fits = 0;
+char auto_save_subdir[80] = "";
+char auto_save_dir[100] = "c:\\AUTOSAVE";
+int FITS_Diff = 0;
+char FITS_Obj[70] = "";
+char FITS_Tel[70] = "";
+char FITS_Ins[70] = "Halvorn CCD";
+char FITS_Obs[70] = "";
+char FITS_Src[70] = "";
+char FITS_His[257] = "";
+char FITS_Com[257] = "";
+char FITS_Filter[70] = "None";
+double FITS_Aperture = 0.0;
+double FITS_Focallen = 0.0;
+int FITS_SBIG = 0;
+int Filter_Index = 3;
+
+// ---- Camera operation ----
+int fast_par = 0;
+int Mk2_fast_par = 0;
+int default_port = 0;
+int default_speed = 1;
+int focus_delay = 1;
+int gotcontrolbox = 0;
+int use_saved_values = 0;
+char default_back = 'l';
+
+// ---- Telescope and main-camera guiding ----
+char slewcom = '1';
+int slewdefault = 1;
+int slewx = 2, slewy = 2;
+int backlashx = 0, backlashy = 0;
+int hystx = 0, hysty = 0;
+int ignore_small = 0;
+int Losmandy_pause = 0;
+char n = 'n', s = 's', e = 'e', w = 'w';
+
+// ---- Guider camera guiding ----
+int guider_slewdefault = 2;
+short guider_slewx = 6, guider_slewy = 6;
+short guider_backlashx = 0, guider_backlashy = 0;
+short guider_hystx = 0, guider_hysty = 0;
+float guider_theta = 0.0f;
+int ignore_backlash = 1;
+int ignore_RA_angle = 1;
+
+// ---- Filter wheel ----
+int filter_wheel = 0;
+char Filterbox_Filter_Name[8][10] = {"Blank",    "Filter 2", "Filter 3", "Filter 4",
+                                     "Filter 5", "Filter 6", "Filter 7", "Filter 8"};
+
+// ---- UT time base ----
+namespace {
+bool g_ut_set = false;
+int g_ut_hours = 0;
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian calendar).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// The broken-down date and time of t seconds since 1970, with no zone applied.
+std::tm breakdown(std::int64_t t) {
+    std::int64_t days = t / 86400;
+    std::int64_t secs = t % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+
+    std::tm out{};
+    out.tm_year = static_cast<int>(y - 1900);
+    out.tm_mon = static_cast<int>(m) - 1;
+    out.tm_mday = static_cast<int>(d);
+    out.tm_hour = static_cast<int>(secs / 3600);
+    out.tm_min = static_cast<int>(secs / 60 % 60);
+    out.tm_sec = static_cast<int>(secs % 60);
+    out.tm_wday = static_cast<int>(((days % 7) + 11) % 7);   // 1970-01-01 was a Thursday
+    out.tm_yday = static_cast<int>(days - days_from_civil(y, 1, 1));
+    out.tm_isdst = 0;
+    return out;
+}
+}  // namespace
+
+void set_ut_offset(int hours) {
+    g_ut_set = true;
+    g_ut_hours = hours;
+}
+
+bool ut_offset_set() { return g_ut_set; }
+int ut_offset_hours() { return g_ut_hours; }
+
+std::tm ut_time(std::int64_t t) {
+    if (!g_ut_set) return breakdown(t);
+    // The wall-clock reading of the host at t, taken as a zone-free count of
+    // seconds, shifted by the fixed offset: no daylight-saving rule applies.
+    const std::tm local = platform::local_time(t);
+    const std::int64_t wall = days_from_civil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
+                                              static_cast<unsigned>(local.tm_mday)) *
+                                  86400 +
+                              local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec;
+    return breakdown(wall + static_cast<std::int64_t>(g_ut_hours) * 3600);
+}
+
+std::tm ut_now() { return ut_time(platform::calendar_now()); }

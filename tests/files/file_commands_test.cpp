@@ -1,0 +1,262 @@
+// The File menu as the observer uses it: the file dialogs and what they
+// remember, the FITS details dialog, delete, the file choices, printing.
+#include <cstring>
+
+#include "core/messages.h"
+#include "files/file_commands.h"
+#include "files/fits.h"
+#include "files/fits_dialog.h"
+#include "file_test_support.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+
+namespace {
+
+using namespace files_test;
+using FileCommands = FilesTest;
+using platform::ScrollCode;
+
+std::string card(const Bytes& b, int n) { return std::string(b.begin() + 80 * (n - 1), b.begin() + 80 * n); }
+
+TEST_F(FileCommands, OpenRemembersTheTypeAndNameAndCaptionsTheImage) {
+    Start();
+    write_bytes(Path("~m42"), raw_bytes(376, 290, 1));
+    set_geometry(true);
+    fill_plane(*image.fred3, 2);
+    ASSERT_EQ(SaveFITSFile(Path("m42.fit"), *image.fred3, "", "", "", "", "", "", "", 0), 0);
+
+    Script("file " + Path("~m42") + "\nfile " + Path("m42.fit") + "\nfile cancel\n");
+    EXPECT_EQ(Filter_Index, 3);
+    window().SendCommand(24332);
+    EXPECT_EQ(Filter_Index, 1);
+    EXPECT_STREQ(lastfile, "~M42");
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - ~M42");
+    EXPECT_NE(LastEvent("file-dialog").find("\"save\":false"), std::string::npos);
+
+    window().SendCommand(24332);
+    EXPECT_EQ(Filter_Index, 3);
+    EXPECT_STREQ(lastfile, "M42.FIT");
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - M42.FIT");
+    for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(image_int[i], sample_at(i, 2));
+    EXPECT_EQ(std::string(lastdir), dir.string());
+
+    window().SendCommand(24332);   // cancelled
+    EXPECT_EQ(Filter_Index, 3);
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - M42.FIT");
+}
+
+TEST_F(FileCommands, FailedOpenKeepsTheCaptionOfTheShownImage) {
+    Start();
+    write_bytes(Path("odd.raw"), Bytes(218081, 0));
+    Script("file " + Path("odd.raw") + "\n");
+    window().SendCommand(24332);
+    EXPECT_TRUE(ShowedBox("You didn't choose an RZ or a suitable FITS File"));
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - (Untitled)");
+}
+
+TEST_F(FileCommands, FitsSaveStartsAsSixteenBitAndDatesTheImage) {
+    Start();
+    eightbit = 1;
+    Script("dialog 14 click 1\nfile " + Path("out") + "\n");
+    window().SendCommand(24335);
+    EXPECT_EQ(eightbit, 0);
+    const Bytes b = read_bytes(Path("out.FIT"));
+    ASSERT_EQ(b.size(), 224640u) << "the default extension is added";
+    const std::tm t = platform::local_time(platform::calendar_now());
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    EXPECT_EQ(card(b, 11).substr(0, 22), std::string("DATE-OBS= '") + date + "'");
+    EXPECT_EQ(Filter_Index, 2);
+    EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - OUT.FIT");
+
+    // A date of ten or more characters stays as typed; Abort saves nothing.
+    std::strcpy(FITS_Date, "1999-12-31");
+    Filter_Index = 1;
+    Script("dialog 14 click 2\n");
+    window().SendCommand(24335);
+    EXPECT_STREQ(FITS_Date, "1999-12-31");
+    EXPECT_EQ(Filter_Index, 1);
+    EXPECT_EQ(backend.Events("file-dialog").size(), 1u);
+}
+
+TEST_F(FileCommands, OpeningARawFileLeavesEmptyTextsForTheNextFitsSave) {
+    Start();
+    std::strcpy(FITS_Obj, "M13");
+    std::strcpy(FITS_Tel, "C8");
+    std::strcpy(FITS_Ins, "Other camera");
+    write_bytes(Path("~raw"), raw_bytes(376, 290));
+    Script("file " + Path("~raw") + "\ndialog 14 click 1\nfile " + Path("plain.FIT") + "\n");
+    window().SendCommand(24332);
+    window().SendCommand(24335);
+    const Bytes b = read_bytes(Path("plain.FIT"));
+    ASSERT_EQ(b.size(), 224640u);
+    EXPECT_EQ(card(b, 6).substr(0, 13), "OBJECT  = '' ");
+    EXPECT_EQ(card(b, 7).substr(0, 13), "TELESCOP= '' ");
+    EXPECT_EQ(card(b, 9).substr(0, 13), "OBSERVER= '' ");
+    EXPECT_EQ(card(b, 8).substr(0, 24), "INSTRUME= 'Halvorn CCD' ");
+}
+
+TEST_F(FileCommands, SaveDialogsOfferTheirFiltersAndCancelWritesNothing) {
+    Start();
+    const auto tif = parse_filters(kTifFilters);
+    ASSERT_EQ(tif.size(), 2u);
+    EXPECT_EQ(tif[0].name, "Tiff file (*.TIF)");
+    EXPECT_EQ(tif[0].patterns, "*.TIF");
+    EXPECT_EQ(parse_filters(kOpenFilters)[2].name, "All Files");
+    EXPECT_EQ(parse_filters(kChooseFilters)[0].patterns, "~*.*");
+
+    Filter_Index = 2;
+    Script("file cancel\nfile cancel\nfile " + Path("pic") + "\nfile " + Path("~native") + "\n");
+    window().SendCommand(24333);
+    window().SendCommand(24334);
+    EXPECT_EQ(Filter_Index, 2);
+    EXPECT_FALSE(fs::exists(Path("pic.TIF")));
+    EXPECT_FALSE(fs::exists(Path("pic")));
+    window().SendCommand(24334);
+    EXPECT_EQ(read_bytes(Path("pic.TIF")).size(), 109286u);
+    EXPECT_EQ(Filter_Index, 3);
+    window().SendCommand(24333);
+    EXPECT_EQ(read_bytes(Path("~native")).size(), 218080u);
+    EXPECT_EQ(Filter_Index, 1);
+    EXPECT_EQ(save_tif, 0);
+    EXPECT_EQ(save_FITS, 0);
+}
+
+TEST_F(FileCommands, DeleteAsksAndDeletesOnlyOnOk) {
+    Start();
+    write_bytes(Path("~keep"), Bytes{1});
+    write_bytes(Path("~gone"), Bytes{1});
+    fill_plane(*image.fred3, 4);
+    Script("file " + Path("~keep") + "\ndialog 9 read 101\ndialog 9 click 2\n" + "file " + Path("~gone") +
+           "\ndialog 9 click 1\n");
+    window().SendCommand(13);
+    EXPECT_TRUE(fs::exists(Path("~keep")));
+    EXPECT_NE(LastEvent("control").find(Path("~keep")), std::string::npos) << "the whole path is shown";
+    EXPECT_EQ(std::string(file_name), Path("~keep").substr(0, 14));
+    window().SendCommand(13);
+    EXPECT_FALSE(fs::exists(Path("~gone")));
+    EXPECT_EQ(delete_file, 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Filter_Index, 1);
+    for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(image_int[i], sample_at(i, 4));
+}
+
+TEST_F(FileCommands, DarkAndFlatChoicesRecordThePathOnly) {
+    Start();
+    const std::string dark = "/d/~dark30";
+    const std::string flat = "/f/~flat";
+    const std::string too_long = "/" + std::string(60, 'x') + "/~dark";
+    Script("file " + dark + "\nfile " + flat + "\nfile " + too_long + "\nfile cancel\n");
+    window().SendCommand(104);
+    EXPECT_STREQ(DarkFileName, dark.c_str());
+    window().SendCommand(122);
+    EXPECT_STREQ(FlatFileName, flat.c_str());
+    window().SendCommand(104);
+    EXPECT_STREQ(DarkFileName, dark.c_str()) << "a path the field cannot hold is refused, not cut";
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find(too_long), std::string::npos);
+    window().SendCommand(122);
+    EXPECT_STREQ(FlatFileName, flat.c_str());
+    EXPECT_EQ(load_darkframe, 0);
+    EXPECT_EQ(load_flatfield, 0);
+}
+
+TEST_F(FileCommands, PrintAndPrintSetupGoThroughThePlatform) {
+    Start();
+    window().SendCommand(116);
+    window().SendCommand(114);
+    EXPECT_NE(LastEvent("print").find(platform::map_path("c:\\hvk_r4.bmp")), std::string::npos);
+    EXPECT_EQ(backend.Events("print-setup").size(), 1u);
+    EXPECT_TRUE(backend.launched.empty()) << "no external program is started";
+}
+
+TEST_F(FileCommands, FitsDialogShowsEditsAndStoresOnContinueOnly) {
+    Start();
+    std::strcpy(FITS_Obj, "M31");
+    FITS_Focallen = 80.0;
+    FITS_Diff = 15;   // out of range: the dialog starts at 0
+    backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) {
+        EXPECT_EQ(d.Caption(), "FITS DETAILS");
+        EXPECT_EQ(d.GetDlgItemText(101), "M31");
+        EXPECT_EQ(d.GetDlgItemText(113), "80.000000");
+        EXPECT_EQ(d.GetDlgItemText(105), "Halvorn CCD");
+        EXPECT_EQ(d.GetDlgItemText(112), "0");
+        EXPECT_EQ(d.GetScrollPos(111), 0);
+        EXPECT_FALSE(d.IsDlgButtonChecked(108));
+        d.SetDlgItemText(101, std::string(80, 'o'));
+        d.SetDlgItemText(103, "2025-03-21-extra");
+        d.SetDlgItemText(107, std::string(300, 'h'));
+        d.SetDlgItemText(106, "line one\r\nline two");
+        d.SetDlgItemText(116, "12.5 seconds");
+        d.SetDlgItemText(114, "nonsense");
+        for (int i = 0; i < 14; ++i) d.EvScroll(111, ScrollCode::LineDown, 0);
+        d.EvScroll(111, ScrollCode::ThumbPosition, -5);   // dragging does nothing
+        EXPECT_EQ(d.GetDlgItemText(112), "11");
+        EXPECT_EQ(d.GetScrollPos(111), 11);
+        d.EvScroll(111, ScrollCode::LineUp, 0);
+        d.EvCommand(108);
+        d.EvCommand(117);
+        EXPECT_EQ(eightbit, 1) << "the check boxes act at once";
+        EXPECT_EQ(FITS_SBIG, 1);
+        d.EvCommand(1);
+    });
+    window().SendCommand(20);
+    EXPECT_EQ(std::string(FITS_Obj), std::string(67, 'o'));
+    EXPECT_STREQ(FITS_Date, "2025-03-21-");
+    EXPECT_EQ(std::string(FITS_His), std::string(254, 'h'));
+    EXPECT_STREQ(FITS_Com, "line one  line two");
+    EXPECT_DOUBLE_EQ(FITS_Exptime, 12.5);
+    EXPECT_EQ(FITS_Aperture, 0.0);
+    EXPECT_EQ(FITS_Diff, 10);
+
+    // Abort: the texts and the hour stay; the check boxes already acted.
+    backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(112), "10");
+        d.SetDlgItemText(101, "changed");
+        d.EvScroll(111, ScrollCode::LineUp, 0);
+        d.EvCommand(108);
+        d.EvCommand(2);
+    });
+    window().SendCommand(20);
+    EXPECT_EQ(std::string(FITS_Obj), std::string(67, 'o'));
+    EXPECT_EQ(FITS_Diff, 10);
+    EXPECT_EQ(eightbit, 0);
+}
+
+TEST_F(FileCommands, HourStopsAtBothEnds) {
+    Start();
+    FITS_Diff = -11;
+    backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) {
+        d.EvScroll(111, ScrollCode::LineUp, 0);
+        EXPECT_EQ(d.GetDlgItemText(112), "-11");
+        d.EvScroll(111, ScrollCode::PageDown, 0);
+        EXPECT_EQ(d.GetDlgItemText(112), "-11");
+        d.EvScroll(111, ScrollCode::LineDown, 0);
+        d.EvCommand(1);
+    });
+    window().SendCommand(20);
+    EXPECT_EQ(FITS_Diff, -10);
+}
+
+TEST_F(FileCommands, EditAutoSaveTextsKeepsThemInTheSettingsFile) {
+    Start();
+    eightbit = 1;
+    Script("dialog 14 type 101 NGC 7000\ndialog 14 type 102 Observer B\ndialog 14 click 1\n");
+    window().SendCommand(19);
+    EXPECT_EQ(eightbit, 0);
+    EXPECT_STREQ(FITS_Obj, "NGC 7000");
+    std::strcpy(FITS_Obj, "forgotten");
+    ASSERT_EQ(LoadINIFile(ini_file), 0);
+    EXPECT_STREQ(FITS_Obj, "NGC 7000");
+    EXPECT_STREQ(FITS_Obs, "Observer B");
+}
+
+TEST_F(FileCommands, CombiningChoicesSayTheyAreNotAvailable) {
+    Start();
+    Merge_Image();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("not available yet"), std::string::npos);
+    EXPECT_TRUE(backend.Events("file-dialog").empty());
+}
+
+}  // namespace
