@@ -103,6 +103,8 @@ void TDialog::EnableControl(int id, bool on) { peer().Enable(id, on); }
 bool TDialog::IsControlEnabled(int id) const { return peer().IsEnabled(id); }
 void TDialog::SetCaption(const std::string& caption) { peer().SetCaption(caption); }
 std::string TDialog::Caption() const { return peer().Caption(); }
+Rect TDialog::MapDialogRect(const Rect& r) const { return peer().MapDialogRect(r); }
+
 void TDialog::Invalidate() {
     if (peer_) peer_->Invalidate();
 }

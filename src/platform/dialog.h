@@ -67,6 +67,8 @@ public:
     virtual void SetCaption(const std::string& caption) = 0;
     virtual std::string Caption() const = 0;
     virtual void Invalidate() = 0;
+    // Converts a rectangle in dialog units to pixels of the dialog's client area.
+    virtual Rect MapDialogRect(const Rect& r) const = 0;
 };
 
 class TDialog {
@@ -111,6 +113,8 @@ public:
     void SetCaption(const std::string& caption);
     std::string Caption() const;
     void Invalidate();
+    // A rectangle in dialog units as pixels of this dialog.
+    Rect MapDialogRect(const Rect& r) const;
 
     const DialogTemplate& Template() const { return tmpl_; }
     int Resource() const { return tmpl_.resource; }

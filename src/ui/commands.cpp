@@ -30,7 +30,7 @@ const std::vector<CommandEntry> kTable = {
     {122, F, "Select Auto-Flat File...", false, &W::CmFlatField, nullptr, "CmFlatField"},
     {124, F, "Load Comparison Image", true, nullptr, nullptr, "CmFileComparison"},
     {121, F, "Set Program Defa&ults", false, &W::CmINI, nullptr, "CmINI"},
-    {12, F, "HVK R4 Camera &Interface\tCTL+Z", false, nullptr, nullptr, "HV_Control"},
+    {12, F, "HVK R4 Camera &Interface\tCTL+Z", false, &W::HV_Control, nullptr, "HV_Control"},
     {27, F, "AutoGuider Camera \tCTL+G", false, nullptr, nullptr, "HV_Guider_Control"},
     {21, F, "Pic&k Guide Star\tCTL+P", false, &W::CmPickStar, &W::CePickStar, "CmPickStar"},
     {25, F, "Focus Frame Centre\tCTL+W", false, &W::CmFocusFrame, nullptr, "CmFocusFrame"},

@@ -91,4 +91,34 @@ TEST(ScriptMode, ExitEndsTheProgram) {
     EXPECT_FALSE(r.has("\"event\":\"box\""));
 }
 
+TEST(ScriptMode, TakesAPictureWithTheSimulatedCamera) {
+    const ScriptRun r = run_script(
+        "command 12\n"
+        "dialog 7 click 704\n"
+        "dialog 7 type 105 3\n"
+        "dialog 7 click 1\n"
+        "command 12\n"
+        "dialog 7 click 128\n"
+        "dialog 7 type 105 4\n"
+        "dialog 7 click 1\n",
+        "--camera sim");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.has(R"("event":"dialog-open","id":7,"caption":"RZ Control Interface")"));
+    EXPECT_TRUE(r.has(R"("caption":"EXPOSURE UNDERWAY")"));
+    EXPECT_TRUE(r.has(R"("caption":"READ RZ CAMERA - takes 1 - 2 seconds")"));
+    EXPECT_TRUE(r.has(R"("caption":"READ RZ CAMERA - Interlaced")"));
+    // The binned picture is written as the 110118-byte display file after 3 s;
+    // the full frame (shown in the RZ-free full geometry) as the 437238-byte one.
+    bool binned_shown = false, full_shown = false;
+    for (const auto& l : r.lines) {
+        if (l.find("\"event\":\"file-written\"") == std::string::npos) continue;
+        if (l.find("hvk_r4.bmp") == std::string::npos) continue;
+        const auto t = std::stol(l.substr(5));
+        if (l.find("\"size\":110118") != std::string::npos && t >= 3000) binned_shown = true;
+        if (l.find("\"size\":437238") != std::string::npos && t >= 7000) full_shown = true;
+    }
+    EXPECT_TRUE(binned_shown);
+    EXPECT_TRUE(full_shown);
+}
+
 }  // namespace

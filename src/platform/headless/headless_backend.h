@@ -218,6 +218,10 @@ public:
     void SetCaption(const std::string& caption) override { caption_ = caption; }
     std::string Caption() const override { return caption_; }
     void Invalidate() override;
+    // The classic 8-point dialog font: 6 × 13 pixels per character.
+    Rect MapDialogRect(const Rect& r) const override {
+        return Rect{r.left * 3 / 2, r.top * 13 / 8, r.right * 3 / 2, r.bottom * 13 / 8};
+    }
 
     struct Control {
         ControlKind kind = ControlKind::StaticText;

@@ -159,6 +159,11 @@ DialogWindow* QtDialogPeer::ensure_window() {
     return w;
 }
 
+Rect QtDialogPeer::MapDialogRect(const Rect& r) const {
+    DialogUnits du(win_ ? win_->font() : QApplication::font());
+    return Rect{du.x(r.left), du.y(r.top), du.x(r.right), du.y(r.bottom)};
+}
+
 void QtDialogPeer::build(DialogWindow* w) {
     const DialogTemplate& t = dlg_.Template();
     w->setWindowTitle(qs(caption_));

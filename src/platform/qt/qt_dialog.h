@@ -82,6 +82,7 @@ public:
     void SetCaption(const std::string& caption) override;
     std::string Caption() const override;
     void Invalidate() override;
+    Rect MapDialogRect(const Rect& r) const override;
 
     // The window, built on first use; null after a modeless dialog is destroyed.
     QDialog* window() const { return win_.data(); }

@@ -1,0 +1,563 @@
+#include "camera/exposure.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "calib/accumulate.h"
+#include "calib/calibration.h"
+#include "calib/planes.h"
+#include "camera/camera_dialog.h"
+#include "camera/commands.h"
+#include "camera/readout.h"
+#include "camera/transport.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "files/fits.h"
+#include "guide/centroid.h"
+#include "guide/guiding_state.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "ui/main_window.h"
+
+char selfguiding_exp_range = 's';
+int selfguiding_exp_value = 0;
+int selfguidinghigh = 0;
+int selfguiding21 = 0;
+int highres21_selfguide = 0;
+int last_selfguided = 0;
+int focus_wait = 0;
+int start_autoguidercam = 0;
+int start_maincam = 0;
+int pick_star_save = 0;
+int darkframes = 0;
+int selfguidingframes = 0;
+
+namespace {
+
+int exposure_unit(char range) {
+    switch (range) {
+    case 'h': return 10;
+    case 'm': return 60000;
+    case 't': return 100;
+    case 'q': return 1;
+    default: return 1000;
+    }
+}
+
+int selfguide_unit(char range) {
+    switch (range) {
+    case 'h': return 10;
+    case 'q': return 1;
+    case 't': return 100;
+    default: return 1000;
+    }
+}
+
+// Progress steps of one exposure: longer exposures move the bar more often.
+int progress_steps() {
+    if (exp_range == 'm' || (exp_range == 's' && exp_value >= 13)) return 20;
+    if (exp_range == 's' && exp_value >= 5) return 6;
+    return 2;
+}
+
+bool before(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) < 0; }
+
+// The progress window of the run, made and destroyed as the steps need it.
+class RunProgress {
+public:
+    void Caption(const std::string& text) {
+        std::snprintf(progress_caption, sizeof progress_caption, "%s", text.c_str());
+        changecaption = 1;
+        if (dialog_) dialog_->ProgressUpdate();
+    }
+    void Show() {
+        if (!dialog_) {
+            dialog_ = std::make_unique<TProgressDialog>();
+            dialog_->Create();
+        }
+        dialog_->ProgressUpdate();
+    }
+    void Update() {
+        if (dialog_) dialog_->ProgressUpdate();
+    }
+    void Destroy() { dialog_.reset(); }
+
+private:
+    std::unique_ptr<TProgressDialog> dialog_;
+};
+
+// Says plainly that a guiding option of the run is not built into this version;
+// the run continues without it.
+void guiding_not_available(const char* what) {
+    platform::message_box(std::string("Sorry, ") + what + " is not available yet in this version of " + AppName +
+                              ".\nThe exposure runs without it.",
+                          "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
+}
+
+// The wait of an exposure in seconds or minutes: progress, periodic clears of
+// the vertical registers, the interlace beep, and the stopping pump.
+void long_wait(RunProgress& win) {
+    const int t = progress_steps();
+    win.Show();
+    const std::uint32_t now = timeGetTime();
+    ticks = now;
+    endticks = now + static_cast<std::uint32_t>(exposure);
+    std::uint32_t next_step = now + static_cast<std::uint32_t>(exposure / t);
+    std::uint32_t next_clear = now + 10000;
+    const std::uint32_t beep_time = now + static_cast<std::uint32_t>(download_time + download_time / 50);
+    bool beeped = false;
+    while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+        const std::uint32_t n = timeGetTime();
+        if (highres_intl && !selfguiding && !beeped && !before(n, beep_time)) {
+            platform::beep();
+            beeped = true;
+        }
+        if (!before(n, next_clear)) {
+            HV_clearvert();
+            next_clear += 10000;
+        }
+        if (!before(n, next_step)) {
+            ::progress += 256 / t;
+            win.Update();
+            next_step += static_cast<std::uint32_t>(exposure / t);
+        }
+        clear_messages(0);
+        ticks = timeGetTime();
+    }
+}
+
+// The wait of a short-range exposure of a second or more: no messages handled,
+// the vertical registers cleared every 10 seconds.
+void short_range_wait() {
+    if (exposure < 1000) return;
+    const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(exposure);
+    for (;;) {
+        const std::uint32_t now = timeGetTime();
+        if (!before(now, end)) break;
+        const std::uint32_t next = now + 10000;
+        platform::sleep_until(before(next, end) ? next : end);
+        if (before(timeGetTime(), end)) HV_clearvert();
+    }
+}
+
+// The second exposure of the non-interlaced mode.
+void second_exposure(RunProgress& win) {
+    if (exp_range == 's' || exp_range == 'm') {
+        win.Caption("SECOND EXPOSURE");
+        ::progress = 0;
+        long_wait(win);
+    } else if (exposure > 1000) {
+        const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(exposure);
+        ticks = timeGetTime();
+        endticks = end;
+        while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+            clear_messages(0);
+            ticks = timeGetTime();
+        }
+    }
+}
+
+void readout(RunProgress& win) {
+    std::string caption = "READ RZ CAMERA";
+    if (no_images >= 2) {
+        caption += " (Left - " + std::to_string(no_images) + ")";
+    } else {
+        caption += binned ? " - takes 1 - 2 seconds" : " - takes 3 - 4 seconds";
+    }
+    win.Caption(caption);
+    ccd_frame = highres_intl ? 1 : 3;
+    if (!(exp_range == 's' || exp_range == 'm')) win.Show();
+
+    charimageptr = reinterpret_cast<char*>(*image.fred3);
+    intimageptr = *image.fred3;
+    if (binned) {
+        HV_binned_read();
+        return;
+    }
+    interlaced_line = 0;
+    HV_first_read();
+    if (highres_intl) {
+        win.Caption("READ RZ CAMERA - Interlaced");
+        ccd_frame = 2;
+        interlaced_line = 1;
+        HV_first_read();
+        field_correction();
+    } else if (highres_nonintl) {
+        ccd_frame = 3;
+        HV_clearvert();
+        HV_wiper();
+        second_exposure(win);
+        if (end_loop) return;
+        win.Caption("READ RZ CAMERA - Interlaced(2nd Exposure)");
+        HV_clearvert();
+        ccd_frame = 2;
+        interlaced_line = 1;
+        HV_first_read();
+        field_correction();
+    } else if (binned21) {
+        fill_binned(*image.fred3);
+    }
+}
+
+}  // namespace
+
+void CmShowImage() {
+    end_exp = static_cast<long>(platform::calendar_now());
+    for (int i = 0; i < 15; ++i) process_info[i][0] = '\0';
+    int entry = 0;
+    if (darkframe_remove) std::snprintf(process_info[entry++], 40, "%s", "Dark Frame Subtracted");
+    if (flatfield_remove) std::snprintf(process_info[entry], 40, "%s", "Flatfield Applied");
+    restore_cursor();
+    image_prepare();
+    if (auto_save_fits && main_window()) main_window()->CmSaveAsFits();
+}
+
+void TNoct_rz4Window::HV_Control() {
+    // 1. Entry.
+    start_maincam = 0;
+    cont_work = 0;
+    series_work = 0;
+    end_loop = 0;
+    switched_frame = 0;
+    interlaced_line = 0;
+    switching = 0;
+    pick_star_save = pick_star ? 1 : 0;
+    pick_star = 0;
+    if (!DarkFileName[0]) std::snprintf(DarkFileName, sizeof DarkFileName, "%s", "c:\\dark.def");
+    if (!FlatFileName[0]) std::snprintf(FlatFileName, sizeof FlatFileName, "%s", "c:\\flat.def");
+    image.fred3 = &image_int;
+    darkframe_loaded = 0;
+    flatfield_loaded = 0;
+    last_selfguided = 0;
+
+    // 2. Connection.
+    while (!got_hv) {
+        if (LoadINIFile() != 0) messages(1);
+        CollectingUSBHidInfo();
+        if (!got_hv) {
+            messages(50, "Sorry, No camera found on USB");
+            return;
+        }
+        GetCCDType();
+    }
+
+    // 3. Dialog.
+    orig_avg = 0;
+    orig_x = orig_y = 0;
+    merge_x = merge_y = 0;
+    no_images = 1;
+    {
+        THVDialog dialog;
+        if (dialog.Execute() != 1) {
+            if (focus_mode) {
+                show_wait_cursor();
+                image_prepare();
+                restore_cursor();
+                focus_mode = 0;
+            }
+            if (start_autoguidercam) {
+                start_autoguidercam = 0;
+                SendCommand(27);
+            }
+            return;
+        }
+    }
+
+    // 4. Run set-up.
+    RZ_binned();
+    stopit = 1;
+    focus_mode = 0;
+    FITS_Pixwidth = binned ? 0.0232 : 0.0116;
+    FITS_Pixheight = binned ? 0.0224 : 0.0112;
+    image.fred3 = &image_int;
+    undo.fred3 = &undo_int;
+    exposure = exp_value * exposure_unit(exp_range);
+    selfguiding_exposure = selfguiding_darkframe ? 100 : selfguiding_exp_value * selfguide_unit(selfguiding_exp_range);
+    if (exposure < download_time && highres_intl) {
+        highres_intl = 0;
+        highres_nonintl = 1;
+    }
+    FITS_Exptime = 0;
+    show_wait_cursor();
+    std::snprintf(image_name, sizeof image_name, "%s", "RZ Camera Image");
+    const bool accumulate = no_images >= 2;
+
+    RunProgress win;
+    if (exposure_delay) {
+        win.Show();
+        for (int i = 0; i < pause_secs; ++i) {
+            win.Caption("EXPOSURE DELAY (Left - " + std::to_string(pause_secs - i) + ")");
+            one_sec_delay(1);
+            ::progress += 255 / pause_secs;
+            win.Update();
+            platform::beep();
+        }
+        win.Destroy();
+        ::progress = 0;
+    }
+    total_images = no_images;
+    cont_work = continuous;
+    series_work = series_exposure;
+    exposure_save = exposure;
+    int series_counter = 5;
+
+    // Guiding from the guider camera and self-guiding come with the autoguiding
+    // work; until then the run goes on without them.
+    if (selfguiding || selfguiding_darkframe) {
+        guiding_not_available("self-guiding");
+        selfguiding = 0;
+        selfguiding_darkframe = 0;
+    }
+    if (guider_guiding) {
+        guiding_not_available("guiding with the guider camera");
+        guider_guiding = 0;
+    }
+
+    // 5. Exposure loop.
+    bool first_pass = true;
+    while (first_pass || cont_work || (series_work && series_counter >= 1)) {
+        first_pass = false;
+        switched_frame = 0;
+        interlaced_line = 0;
+        start_exp = static_cast<long>(platform::calendar_now());
+        bool shown = false;
+        while (no_images >= 1) {
+            if (cont_work) {
+                FITS_Exptime = exposure / 1000.0;
+                start_exp = static_cast<long>(platform::calendar_now());
+            } else {
+                FITS_Exptime += exposure / 1000.0;
+            }
+            std::string caption = "EXPOSURE UNDERWAY";
+            if (no_images >= 2) caption += " (Left - " + std::to_string(no_images) + ")";
+            win.Caption(caption);
+            ::progress = 0;
+
+            clear_messages(0);
+            HV_clearvert();
+            HV_wiper();
+            EchoCCD();
+
+            if (exp_range == 's' || exp_range == 'm') {
+                long_wait(win);
+            } else {
+                short_range_wait();
+            }
+            short_exposure = exposure < 1000;
+            if (!end_loop) readout(win);
+            clear_messages(0);
+            imageptr = *image.fred3;
+
+            if (!end_loop && darkframe_remove) {
+                image.fred3 = &image_int;
+                undo.fred3 = &undo_int;
+                const short r = auto_remove(darkframe_loaded, DarkFileName, reinterpret_cast<char*>(undo_int),
+                                            image_int, undo_int);
+                if (r == 11) messages(3);
+                else if (r == 12) messages(4);
+                else darkframe_loaded = 1;
+            }
+            if (!end_loop && flatfield_remove) {
+                image.fred3 = &image_int;
+                save.fred3 = &save_int;
+                const short r = auto_flatfield(flatfield_loaded, FlatFileName, reinterpret_cast<char*>(save_int),
+                                               image_int, save_int);
+                if (r == 11) messages(5);
+                else if (r == 12) messages(6);
+                else flatfield_loaded = 1;
+            }
+            if (!end_loop && accumulate && !continuous && !last_selfguided) {
+                const short r = slew_sum_alt ? slew_accumulate(image_int, trial_int, orig_x, orig_y, merge_x,
+                                                               merge_y, orig_max, orig_avg)
+                                             : track_accumulate(image_int, trial_int, orig_x, orig_y, merge_x,
+                                                                merge_y, orig_max, orig_avg);
+                if (r == kAccumLost) {
+                    no_images = 1;
+                    messages(33);
+                } else if (r == kAccumNoStar) {
+                    no_images = 1;
+                    messages(34);
+                }
+            }
+            win.Destroy();
+            --no_images;
+            focus_stretch_only = 0;
+            if (accumulate && cont_work && no_images == 0) cont_work = 0;
+
+            if (cont_work) {
+                CmShowImage();
+                shown = true;
+                if (one_sec_delay(1)) {
+                    no_images = 0;
+                    cont_work = 0;
+                }
+                if (continuous_delay >= 1) {
+                    win.Caption("Pause between exposures");
+                    ::progress = 0;
+                    win.Show();
+                    const std::uint32_t start = timeGetTime();
+                    const std::uint32_t span = static_cast<std::uint32_t>(continuous_delay) * 60000u;
+                    ticks = start;
+                    endticks = start + span;
+                    int step = 0;
+                    while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+                        clear_messages(0);
+                        ticks = timeGetTime();
+                        const int due = static_cast<int>(static_cast<std::uint64_t>(ticks - start) * 16 / span);
+                        if (due > step && step < 16) {
+                            step = due > 16 ? 16 : due;
+                            ::progress = step * 16;
+                            win.Update();
+                        }
+                    }
+                    win.Destroy();
+                }
+            }
+            if (no_images < 1) break;
+            if (!shown) {
+                CmShowImage();
+                shown = true;
+            }
+            if (picked_star) {
+                pick_star_small = pick_small;
+                xcent = pick_xcent;
+                ycent = pick_ycent;
+            }
+            shown = false;
+        }
+        if (!end_loop && !shown) CmShowImage();
+        if (cont_work && picked_star) {
+            pick_star_small = pick_small;
+            xcent = pick_xcent;
+            ycent = pick_ycent;
+        }
+        if (series_work) {
+            if (series_counter == 1 && cont_work) {
+                exposure = exposure_save;
+                series_counter = 5;
+            } else {
+                exposure *= 4;
+                --series_counter;
+            }
+        }
+        if (end_loop) break;
+        if (cont_work || (series_work && series_counter >= 1)) no_images = total_images;
+    }
+
+    // 6. End of run.
+    if (series_exposure) {
+        messages(50, "Exposure Series Completed");
+        exposure = exposure_save;
+    }
+    if (picked_star) {
+        pick_star_small = pick_small;
+        xcent = pick_xcent;
+        ycent = pick_ycent;
+    } else {
+        picked_star = 0;
+    }
+    orig_avg = 0;
+    orig_x = orig_y = 0;
+    merge_x = merge_y = 0;
+    xcent = old_xcent;
+    ycent = old_ycent;
+    if (!guider_guiding_standalone) {
+        x1 = old_xcent;
+        y1_ = old_ycent;
+    }
+    first_selfguide = 1;
+    switched_frame = 0;
+    selfguidinghigh = 0;
+    interlaced_line = 0;
+    restore_cursor();
+}
+
+void focus_mode_run(THVDialog& dialog) {
+    imageptr = *image.fred3;
+    image.fred3 = &image_int;
+    charimageptr = reinterpret_cast<char*>(image_int);
+    stopit = 0;
+    if (exp_range == 'm' || exp_value >= 100) return;
+    focus_mode = 1;
+    // A left button pressed while focus mode pumps ends it.
+    auto pump = [] {
+        platform::pump([](platform::Press p) {
+            if (p == platform::Press::LeftButton) stopit = 1;
+        }, 0);
+    };
+    while (!stopit) {
+        pump();
+        if (stopit) break;
+        show_wait_cursor();
+        max_value = HV_camera_read();
+        restore_cursor();
+        dialog.Refresh();
+        image_prepare();
+        dialog.Invalidate();
+
+        pump();
+        if (stopit) break;
+        platform::beep();
+        if (focus_wait) {
+            if (platform::message_box("Press OK to take next frame or Cancel to stop focus mode",
+                                      "HVK_R2 - Focus Mode", platform::Buttons::OkCancel) == platform::IDCANCEL) {
+                stopit = 1;
+            }
+        } else if (focus_delay) {
+            platform::sleep_until(timeGetTime() + 1000);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- information window
+
+namespace {
+platform::DialogTemplate info_template() {
+    using K = platform::ControlKind;
+    platform::DialogTemplate t;
+    t.resource = TInfoDialog::kResource;
+    t.caption = info_caption;
+    t.width = 180;
+    t.height = 150;
+    t.controls = {
+        {-1, K::StaticText, "x", {5, 5, 15, 13}},   {101, K::ReadOnlyEdit, "", {16, 4, 44, 14}},
+        {-1, K::StaticText, "y", {48, 5, 58, 13}},  {102, K::ReadOnlyEdit, "", {59, 4, 87, 14}},
+        {-1, K::StaticText, "dx", {91, 5, 101, 13}}, {103, K::ReadOnlyEdit, "", {102, 4, 130, 14}},
+        {-1, K::StaticText, "dy", {134, 5, 144, 13}}, {104, K::ReadOnlyEdit, "", {145, 4, 173, 14}},
+    };
+    return t;
+}
+}  // namespace
+
+TInfoDialog::TInfoDialog() : TDialog(info_template()) {}
+
+void TInfoDialog::InfoUpdate() {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%1.1f", xcent + xcentdec * 0.1);
+    SetDlgItemText(101, buf);
+    std::snprintf(buf, sizeof buf, "%1.1f", ycent + ycentdec * 0.1);
+    SetDlgItemText(102, buf);
+    std::snprintf(buf, sizeof buf, "%1.1f", x3 * 0.001);
+    SetDlgItemText(103, buf);
+    std::snprintf(buf, sizeof buf, "%1.1f", y3 * 0.001);
+    SetDlgItemText(104, buf);
+    Invalidate();
+}
+
+void TInfoDialog::InfoCaption() { SetCaption(info_caption); }
+
+void TInfoDialog::EvPaint(platform::DC& dc) {
+    if (!got_guide_image) return;
+    platform::Dib dib;
+    if (!read_display_bmp(platform::map_path("c:\\hvk_r4f.bmp"), dib)) return;
+    dc.DrawDib(75, 66, dib);
+    dc.SelectPen({0, 255, 0});
+    dc.MoveTo(x1 + 79 - 20, y1_ + 66);
+    dc.LineTo(x1 + 79 + 20, y1_ + 66);
+    dc.MoveTo(x1 + 79, y1_ + 66 - 20);
+    dc.LineTo(x1 + 79, y1_ + 66 + 20);
+}

@@ -1,0 +1,36 @@
+// The exposure controller: the main-camera command, the exposure run with its
+// timing, waits, readout, calibration, accumulation, display and saving, and
+// focus mode inside the camera dialog.
+#pragma once
+#include "platform/dialog.h"
+
+class THVDialog;
+
+extern char selfguiding_exp_range;   // unit of the self-guiding exposure ('s')
+extern int selfguiding_exp_value;    // self-guiding exposure in those units (0)
+extern int selfguidinghigh;          // self-guiding on a full-resolution exposure
+extern int selfguiding21;            // self-guiding on a binned-21 exposure
+extern int highres21_selfguide;      // the self-guided exposure was binned-21
+extern int last_selfguided;          // the last exposure used self-guiding
+extern int focus_wait;               // focus mode asks before each frame
+extern int start_autoguidercam;      // open the guider camera control when the dialog closes
+extern int start_maincam;            // set by the guider dialog's exit buttons
+extern int pick_star_save;           // pick mode was on when the camera command started
+extern int darkframes;               // guide frames a matching self-guiding dark frame takes
+extern int selfguidingframes;        // guide frames of the last self-guided exposure
+
+// Ends one exposure's processing: history, display, auto-save.
+void CmShowImage();
+// Focus mode, run from the camera dialog's Start button.
+void focus_mode_run(THVDialog& dialog);
+
+// The self-guiding information window (resource 22, caption info_caption).
+class TInfoDialog : public platform::TDialog {
+public:
+    TInfoDialog();
+    static constexpr int kResource = 22;
+    void EvInitDialog() override { InfoUpdate(); }
+    void EvPaint(platform::DC& dc) override;
+    void InfoUpdate();
+    void InfoCaption();
+};

@@ -1,0 +1,363 @@
+// Taking pictures: the camera command, its dialog and the exposure run, on the
+// headless platform with the simulated camera and the virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "calib/accumulate.h"
+#include "camera/camera_dialog.h"
+#include "camera/commands.h"
+#include "camera/exposure.h"
+#include "camera/readout.h"
+#include "camera/transport.h"
+#include "core/state.h"
+#include "platform/paths.h"
+#include "platform/usb/sim_bus.h"
+#include "settings/settings.h"
+#include "support/headless_fixture.h"
+
+namespace {
+
+class Exposure : public HeadlessApp {
+protected:
+    void SetUp() override {
+        HeadlessApp::SetUp();
+        platform::install_camera_bus(&bus);
+    }
+    void TearDown() override {
+        release_camera_channel();
+        platform::install_camera_bus(nullptr);
+        HeadlessApp::TearDown();
+    }
+    // Opens the camera command; `setup` acts on the dialog, then Take Photo.
+    void TakePhoto(const std::function<void(platform::TDialog&)>& setup = {}) {
+        backend.OnDialog(THVDialog::kResource, [setup](platform::TDialog& d) {
+            if (setup) setup(d);
+            d.EvCommand(1);
+        });
+        window().SendCommand(12);
+    }
+    static void Range(platform::TDialog& d, int radio, int value) {
+        d.CheckDlgButton(radio, true);
+        d.EvCommand(radio);
+        d.SetDlgItemInt(105, value);
+    }
+    // Mean of a row's samples.
+    static double RowMean(int row, int width) {
+        double s = 0;
+        for (int x = 0; x < width; ++x) s += image_int[row * width + x];
+        return s / width;
+    }
+    static unsigned short Max(int n) {
+        unsigned short m = 0;
+        for (int i = 0; i < n; ++i) m = std::max(m, image_int[i]);
+        return m;
+    }
+    platform::usb::SimBus bus;
+};
+
+TEST_F(Exposure, SingleBinnedExposureShowsTheSky) {
+    Start();
+    const auto t0 = platform::now_ms();
+    TakePhoto([](platform::TDialog& d) { Range(d, 704, 5); });
+    EXPECT_EQ(got_hv, 1);
+    EXPECT_EQ(exposure, 5000);
+    EXPECT_GE(platform::now_ms() - t0, 5000u);
+    EXPECT_LT(platform::now_ms() - t0, 6000u);
+    EXPECT_EQ(binned, 1);
+    EXPECT_GT(Max(376 * 290), 5000) << "stars are in the frame";
+    EXPECT_TRUE(std::filesystem::exists(platform::map_path("c:\\hvk_r4.bmp")));
+    EXPECT_FALSE(backend.Events("progress").empty());
+    EXPECT_EQ(backend.LastCursor(), platform::Cursor::Arrow);
+}
+
+TEST_F(Exposure, NoCameraSaysSoAndTriesAgainNextTime) {
+    platform::install_camera_bus(nullptr);
+    Start();
+    window().SendCommand(12);
+    window().SendCommand(12);
+    const auto boxes = backend.Events("box");
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_NE(boxes[0].find("USB HVKIO device not found"), std::string::npos);
+    EXPECT_NE(boxes[1].find("Sorry, No camera found on USB"), std::string::npos);
+    EXPECT_NE(boxes[3].find("Sorry, No camera found on USB"), std::string::npos);
+    EXPECT_EQ(got_hv, 0);
+}
+
+struct ModeCase {
+    const char* name;
+    int radio;
+    int width, height;
+};
+
+class ExposureModes : public Exposure, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ExposureModes, FrameHasTheModesGeometryAndLightInBothFields) {
+    const ModeCase c = GetParam();
+    Start();
+    TakePhoto([&](platform::TDialog& d) {
+        d.EvCommand(c.radio);
+        Range(d, 704, 4);
+    });
+    EXPECT_EQ(width1, c.width);
+    EXPECT_EQ(height1, c.height);
+    // Sky and bias in every row of both fields, rows near the bottom included.
+    for (int row : {10, 11, c.height - 3, c.height - 2}) {
+        EXPECT_GT(RowMean(row, c.width), 200.0) << c.name << " row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFour, ExposureModes,
+                         ::testing::Values(ModeCase{"binned", 126, 376, 290}, ModeCase{"binned21", 127, 752, 580},
+                                           ModeCase{"interlaced", 128, 752, 580},
+                                           ModeCase{"noninterlaced", 129, 752, 580}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Exposure, ShortExposureLeavesInterlacedForNonInterlacedAndStays) {
+    Start();
+    TakePhoto([](platform::TDialog& d) {
+        d.EvCommand(128);
+        Range(d, 703, 5);   // 0.5 s, shorter than the 3000 ms transfer time not yet measured
+    });
+    EXPECT_EQ(highres_intl, 0);
+    EXPECT_EQ(highres_nonintl, 1);
+    TakePhoto();
+    EXPECT_EQ(highres_nonintl, 1);
+}
+
+TEST_F(Exposure, SeriesTakesFiveExposuresEachFourTimesLonger) {
+    Start();
+    const auto t0 = platform::now_ms();
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 2);
+        d.EvCommand(710);
+    });
+    const auto took = platform::now_ms() - t0;
+    EXPECT_GE(took, (2u + 8u + 32u + 128u + 512u) * 1000u);
+    EXPECT_LT(took, (2u + 8u + 32u + 128u + 512u) * 1000u + 20000u);
+    EXPECT_NE(LastEvent("box").find("Exposure Series Completed"), std::string::npos);
+    EXPECT_EQ(exposure, 2000) << "the exposure returns to the chosen time";
+    EXPECT_EQ(auto_save_fits, 1) << "a series also turns on auto-save";
+}
+
+TEST_F(Exposure, MultipleExposureOnAContinuousRunEndsContinuousMode) {
+    Start();
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 1);
+        d.EvCommand(118);
+        for (int i = 0; i < 2; ++i) d.EvScroll(111, platform::ScrollCode::LineDown, 0);
+    });
+    EXPECT_EQ(cont_work, 0);
+    EXPECT_EQ(no_images, 0);
+}
+
+TEST_F(Exposure, ContinuousPauseOfTwoMinutesBetweenExposures) {
+    Start();
+    // Stop the run with a right click after the second exposure has begun.
+    backend.ScheduleLine(1000 + 1000 + 120000 + 500, "click 5 5 right");
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 1);
+        d.EvCommand(118);
+        for (int i = 0; i < 2; ++i) d.EvScroll(119, platform::ScrollCode::LineDown, 0);
+    });
+    bool paused = false;
+    for (const auto& p : backend.Events("progress")) {
+        if (p.find("Pause between exposures") != std::string::npos) paused = true;
+    }
+    EXPECT_TRUE(paused);
+    EXPECT_GE(platform::now_ms(), 122000u);
+    EXPECT_LT(platform::now_ms(), 125000u);
+}
+
+TEST_F(Exposure, KeyDuringTheWaitEndsTheRunAndKeepsTheLastImage) {
+    Start();
+    TakePhoto([](platform::TDialog& d) { Range(d, 704, 2); });
+    const unsigned short before = image_int[1000];
+    backend.ScheduleLine(platform::now_ms() + 20000, "key esc");
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 705, 1);   // one minute
+        for (int i = 0; i < 4; ++i) d.EvScroll(111, platform::ScrollCode::LineDown, 0);
+    });
+    EXPECT_EQ(end_loop, 1);
+    EXPECT_EQ(no_images, 0);
+    EXPECT_EQ(image_int[1000], before) << "the interrupted exposure is not read out";
+    EXPECT_LT(platform::now_ms(), 60000u + 30000u);
+}
+
+TEST_F(Exposure, MissingDarkFileAndWrongDarkFileSaySo) {
+    Start();
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 1);
+        d.EvCommand(113);
+    });
+    EXPECT_NE(LastEvent("box").find("Failed to Open Darkframe RZ File"), std::string::npos);
+
+    const std::string wrong = (std::filesystem::temp_directory_path() / "hvk_wrong_dark.raw").string();
+    { std::ofstream(wrong) << "not a frame"; }
+    std::snprintf(DarkFileName, sizeof DarkFileName, "%s", wrong.c_str());
+    TakePhoto();
+    EXPECT_NE(LastEvent("box").find("Sorry, chosen Darkframe is not an RZ File"), std::string::npos);
+    std::filesystem::remove(wrong);
+}
+
+TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {
+    Start();
+    struct Case {
+        int radio, value;
+        bool runs;
+    };
+    for (const Case c : {Case{705, 1, false}, Case{704, 100, false}, Case{703, 5, true}}) {
+        backend.OnDialog(THVDialog::kResource, [&](platform::TDialog& d) {
+            Range(d, c.radio, c.value);
+            d.EvCommand(105);   // nothing; the value is taken at the next refresh
+            exp_value = c.value;
+            backend.ScheduleLine(platform::now_ms() + 1500, "dialog 7 click 108");
+            d.EvCommand(107);
+            if (c.runs) {
+                // The focus frame is painted in the dialog at its place.
+                d.Invalidate();
+                const auto ops = backend.DialogPaint(THVDialog::kResource);
+                EXPECT_NE(std::find(ops.begin(), ops.end(), "dib 373 157 128 128"), ops.end());
+            }
+            d.EvCommand(2);
+        });
+        max_value = 0;
+        focus_mode = 0;
+        window().SendCommand(12);
+        if (c.runs) {
+            EXPECT_GT(max_value, 0) << c.radio;
+        } else {
+            EXPECT_EQ(max_value, 0) << c.radio;
+        }
+    }
+}
+
+// ---- The camera dialog on its own ----
+
+class CameraDialog : public HeadlessApp {};
+
+TEST_F(CameraDialog, RangeButtonsSetUnitLimitAndValue) {
+    Start();
+    THVDialog d;
+    d.Create();
+    struct Case {
+        int id;
+        char range;
+        int max, value;
+    };
+    for (const Case c : {Case{701, 'q', 1000, 5}, Case{702, 'h', 500, 5}, Case{703, 't', 100, 1},
+                         Case{704, 's', 300, 1}, Case{705, 'm', 90, 1}}) {
+        d.SetDlgItemText(105, "42");
+        d.EvCommand(c.id);
+        EXPECT_EQ(exp_range, c.range);
+        EXPECT_EQ(max_exp, c.max);
+        EXPECT_EQ(exp_value, c.value) << "the button's value wins over the typed one";
+        EXPECT_EQ(d.GetDlgItemText(105), std::to_string(c.value));
+    }
+}
+
+TEST_F(CameraDialog, TypedValuesAndTheArrows) {
+    Start();
+    THVDialog d;
+    d.Create();
+    d.EvCommand(704);   // seconds, max 300
+    d.SetDlgItemText(105, "300");
+    d.EvCommand(117);   // any refresh
+    EXPECT_EQ(exp_value, 1) << "a value equal to the maximum is not taken over";
+    d.SetDlgItemText(105, "299");
+    d.EvCommand(117);
+    EXPECT_EQ(exp_value, 299);
+    d.EvScroll(104, platform::ScrollCode::LineDown, 0);
+    EXPECT_EQ(exp_value, 300) << "the arrows reach the maximum";
+    d.EvScroll(104, platform::ScrollCode::LineDown, 0);
+    EXPECT_EQ(exp_value, 300);
+    d.SetDlgItemText(105, "0");
+    d.EvCommand(1);
+    EXPECT_TRUE(d.IsOpen()) << "Take Photo with 0 keeps the dialog open";
+}
+
+TEST_F(CameraDialog, SeriesTicksAutoSaveButNotBack) {
+    Start();
+    THVDialog d;
+    d.Create();
+    d.EvCommand(710);
+    EXPECT_TRUE(d.IsDlgButtonChecked(116));
+    d.EvCommand(710);
+    EXPECT_EQ(series_exposure, 0);
+    EXPECT_TRUE(d.IsDlgButtonChecked(116));
+}
+
+TEST_F(CameraDialog, SelfGuideSwitchesProgressiveToInterlacedWithABeep) {
+    Start();
+    THVDialog d;
+    d.Create();
+    d.EvCommand(128);
+    d.EvCommand(704);
+    d.SetDlgItemText(105, "5");
+    d.EvCommand(117);
+    const int beeps = backend.Beeps();
+    d.EvCommand(135);
+    EXPECT_EQ(selfguiding, 1);
+    EXPECT_EQ(highres_intl, 0);
+    EXPECT_EQ(highres_nonintl, 1);
+    EXPECT_TRUE(d.IsDlgButtonChecked(129));
+    EXPECT_EQ(backend.Beeps(), beeps + 1);
+    EXPECT_EQ(switch_frame, 1);
+    EXPECT_EQ(selfguiding_exp_value, 5);
+}
+
+TEST_F(CameraDialog, SelfGuideWithALongExposureOnlyBeeps) {
+    Start();
+    THVDialog d;
+    d.Create();
+    d.EvCommand(704);
+    d.SetDlgItemText(105, "20");
+    d.EvCommand(117);
+    d.EvCommand(135);
+    EXPECT_EQ(selfguiding, 0);
+    EXPECT_EQ(backend.Beeps(), 1);
+}
+
+TEST_F(CameraDialog, FilterWheelWrapsAround) {
+    Start();
+    platform::usb::SimBus bus;
+    platform::install_camera_bus(&bus);
+    CollectingUSBHidInfo();
+    THVDialog d;
+    d.Create();
+    d.EvCommand(12);
+    EXPECT_EQ(Filterbox_Filter, 1);
+    d.EvCommand(14);
+    EXPECT_EQ(Filterbox_Filter, Max_Filters);
+    d.EvCommand(13);
+    EXPECT_EQ(Filterbox_Filter, 1);
+    EXPECT_EQ(bus.device().filter_position(), 1);
+    d.EvCommand(13);
+    EXPECT_EQ(bus.device().filter_position(), 2);
+    EXPECT_EQ(d.GetDlgItemText(10), "2");
+    release_camera_channel();
+    platform::install_camera_bus(nullptr);
+}
+
+TEST_F(CameraDialog, RunDescriptionAndHelp) {
+    Start();
+    THVDialog d;
+    d.Create();
+    EXPECT_EQ(d.GetDlgItemText(17), "Single Image");
+    d.EvScroll(111, platform::ScrollCode::LineDown, 0);
+    EXPECT_EQ(d.GetDlgItemText(17), "Auto Merging");
+    d.EvCommand(118);
+    EXPECT_EQ(d.GetDlgItemText(17), "Series Imaging");
+    d.EvScroll(111, platform::ScrollCode::LineUp, 0);
+    EXPECT_EQ(d.GetDlgItemText(17), "Continuous Imaging");
+    EXPECT_EQ(d.GetDlgItemText(18), "Guider Camera not detected");
+    d.EvCommand(9);
+    EXPECT_NE(LastEvent("box").find("\"caption\":\"HVK_R4 - Control RZ Camera\""), std::string::npos);
+}
+
+}  // namespace
