@@ -15,6 +15,7 @@
 #include "camera/exposure.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
+#include "files/native_file.h"
 #include "core/state.h"
 #include "platform/paths.h"
 #include "platform/usb/sim_bus.h"
@@ -235,6 +236,59 @@ TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {
             EXPECT_EQ(max_value, 0) << c.radio;
         }
     }
+}
+
+TEST_F(Exposure, AutomaticDarkSubtractionRemovesTheHotPixels) {
+    Start();
+    // A dark frame: the same exposure with the sky covered.
+    sim::CameraModel::Params covered;
+    covered.sky_e_per_px_s = 0;
+    covered.star_count = 0;
+    covered.drift_x_px_per_s = covered.drift_y_px_per_s = 0;
+    bus.device().SetParams(covered);
+    bus.device().star_field().Clear();
+    TakePhoto([](platform::TDialog& d) { Range(d, 704, 20); });
+    const auto& hot = bus.device().hot_pixels();
+    ASSERT_FALSE(hot.empty());
+    const auto at = [](const sim::HotPixel& h) { return image_int[(h.y / 2) * 376 + h.x / 2]; };
+    const unsigned short in_dark = at(hot[0]);
+    EXPECT_GT(in_dark, 5000) << "the hot pixel shows in the dark frame";
+    const std::string dark = root + "/dark.raw";
+    ASSERT_EQ(SaveHVFile(dark), 0);
+    std::snprintf(DarkFileName, sizeof DarkFileName, "%s", dark.c_str());
+
+    TakePhoto([](platform::TDialog& d) { d.EvCommand(113); });   // Auto-Remove Dark Frame
+    EXPECT_EQ(darkframe_remove, 1);
+    // What is left is the shot noise of the hot pixel's charge, not the pixel.
+    EXPECT_LT(at(hot[0]), in_dark / 10) << "the hot pixel is gone once the dark is subtracted";
+    EXPECT_STREQ(process_info[0], "Dark Frame Subtracted");
+}
+
+TEST_F(Exposure, AutoSaveWritesNumberedFitsFilesStampedAtMidExposure) {
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    Start();
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 10);
+        d.EvCommand(116);   // Auto Save Image
+    });
+    TakePhoto();
+    for (unsigned n : {1u, 2u}) {
+        const std::string file = platform::map_path("c:\\AUTOSAVE\\IMG" + std::to_string(n) + ".FIT");
+        std::ifstream f(file, std::ios::binary);
+        ASSERT_TRUE(f) << file;
+        std::string header(2880, ' ');
+        f.read(header.data(), 2880);
+        const auto time_card = header.find("TIME-OBS= '");
+        ASSERT_NE(time_card, std::string::npos);
+        // The first exposure runs from 18:50:00 to 18:50:10 on the headless
+        // calendar clock, so its middle is 18:50:05.
+        if (n == 1) {
+            EXPECT_EQ(header.substr(time_card + 11, 8), "18:50:05");
+        }
+        EXPECT_EQ(std::filesystem::file_size(file), 224640u);
+    }
+    EXPECT_EQ(auto_save_num, 2u);
 }
 
 // ---- The camera dialog on its own ----
