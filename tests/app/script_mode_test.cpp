@@ -1,5 +1,8 @@
 // The program run as an observer automates it: a script in, a transcript out.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/script_runner.h"
 
 #include <sys/wait.h>
 
@@ -11,40 +14,9 @@
 
 namespace {
 
-struct ScriptRun {
-    int code = -1;
-    std::vector<std::string> lines;
-    bool has(const std::string& needle) const {
-        for (const auto& l : lines) {
-            if (l.find(needle) != std::string::npos) return true;
-        }
-        return false;
-    }
-};
-
 ScriptRun run_script(const std::string& script, const std::string& extra_args = "") {
     const auto dir = std::filesystem::temp_directory_path() / ("hvk_script_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "script.txt";
-    std::ofstream(path) << script;
-    const std::string cmd = "HVK_R4_ROOT='" + (dir / "root").string() + "' '" + HVK_R4_BINARY +
-                            "' --headless --script '" + path.string() + "' " + extra_args + " 2>&1";
-    ScriptRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::string line;
-    while (fgets(buf, sizeof buf, p)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            r.lines.push_back(line);
-            line.clear();
-        }
-    }
-    if (!line.empty()) r.lines.push_back(line);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ScriptRun r = run_script_in(dir, dir / "root", script, extra_args);
     std::filesystem::remove_all(dir);
     return r;
 }

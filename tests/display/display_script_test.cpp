@@ -11,30 +11,24 @@
 #include <vector>
 
 #include "display_support.h"
+#include "support/script_runner.h"
 
 namespace {
 
 using namespace display_test;
 
-struct ScriptRun {
+struct DisplayRun {
     int code = -1;
     std::string transcript;
     std::vector<std::uint8_t> display_file;
 };
 
-ScriptRun run_script(const std::string& script) {
+DisplayRun run_script(const std::string& script) {
     const auto dir = fresh_root("script");
-    std::ofstream(dir / "script.txt") << script;
-    const std::string cmd = "HVK_R4_ROOT='" + (dir / "root").string() + "' '" + HVK_R4_BINARY +
-                            "' --headless --script '" + (dir / "script.txt").string() + "' 2>&1";
-    ScriptRun r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.transcript.append(buf, n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    const ScriptRun run = run_script_in(dir, dir / "root", script);
+    DisplayRun r;
+    r.code = run.code;
+    for (const auto& l : run.lines) r.transcript += l + "\n";
     r.display_file = read_all((dir / "root" / "hvk_r4.bmp").string());
     std::filesystem::remove_all(dir);
     return r;
@@ -54,7 +48,7 @@ class DisplayScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(DisplayScript, ViewCommandsLeaveTheirDisplayFile) {
     const ScriptCase& c = GetParam();
-    const ScriptRun r = run_script(c.script);
+    const DisplayRun r = run_script(c.script);
     EXPECT_EQ(r.code, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("\"event\":\"box\""), std::string::npos) << r.transcript;
     ASSERT_EQ(r.display_file.size(), c.size);
@@ -77,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayScriptFile, MirroredRampStaysARampAndTheHistogramListsItsRows) {
-    const ScriptRun r = run_script("command 302\ncommand 6\n");
+    const DisplayRun r = run_script("command 302\ncommand 6\n");
     EXPECT_EQ(r.code, 0) << r.transcript;
     ASSERT_EQ(r.display_file.size(), 110118u);
     // The ramp runs down the rows, so mirroring left to right keeps every row.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_test_support.h"
+#include "support/script_runner.h"
 
 namespace {
 
@@ -19,32 +20,8 @@ using files_test::Bytes;
 using files_test::read_bytes;
 using files_test::sample_at;
 
-struct ScriptResult {
-    int code = -1;
-    std::vector<std::string> lines;
-};
-
-ScriptResult run_script(const fs::path& dir, const std::string& script) {
-    const auto path = dir / "script.txt";
-    std::ofstream(path) << script;
-    const std::string cmd = "HVK_R4_ROOT='" + (dir / "root").string() + "' '" + HVK_R4_BINARY +
-                            "' --headless --script '" + path.string() + "' 2>&1";
-    ScriptResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::string line;
-    while (fgets(buf, sizeof buf, p)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            r.lines.push_back(line);
-            line.clear();
-        }
-    }
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+ScriptRun run_script(const fs::path& dir, const std::string& script) {
+    return run_script_in(dir, dir / "root", script);
 }
 
 TEST(FilesScript, OpenRawThenSaveAsFitsTiffAndRaw) {
@@ -55,7 +32,7 @@ TEST(FilesScript, OpenRawThenSaveAsFitsTiffAndRaw) {
     files_test::write_bytes((dir / "~frame").string(), raw);
     const std::string d = dir.string();
 
-    const ScriptResult r = run_script(dir, "command 24332\nfile " + d + "/~frame\n"
+    const ScriptRun r = run_script(dir, "command 24332\nfile " + d + "/~frame\n"
                                   "command 24335\ndialog 14 type 101 M57\ndialog 14 click 1\nfile " + d + "/ring\n"
                                   "command 24334\nfile " + d + "/ring\n"
                                   "key ctrl+s\nfile " + d + "/~copy\n");
