@@ -13,22 +13,8 @@
 #include "sim/protocol.h"
 #include "sim_test_support.h"
 
-class SimCameraTest : public ::testing::Test {
+class SimCameraTest : public SimDeviceTest {
 protected:
-    void Make(const sim::CameraModel::Params& p) {
-        proto.reset();
-        cam = std::make_unique<sim::CameraModel>(p, clock.NowFn(), clock.SleepFn());
-        proto = std::make_unique<sim::Protocol>(*cam);
-    }
-
-    bool Send(const std::vector<std::uint8_t>& block) { return proto->Write(block.data(), block.size()); }
-
-    std::vector<std::uint8_t> Reply() {
-        std::vector<std::uint8_t> buf(proto->pending());
-        EXPECT_EQ(proto->Read(buf.data(), buf.size()), buf.size());
-        return buf;
-    }
-
     void Wipe() { ASSERT_TRUE(Send(WiperCommand())); }
     void Relays(std::uint8_t bits) { ASSERT_TRUE(Send(RelayCommand(bits))); }
 
@@ -88,10 +74,6 @@ protected:
         Make(p);
         cam->star_field().AddStar(x, y, flux);
     }
-
-    FakeClock clock;
-    std::unique_ptr<sim::CameraModel> cam;
-    std::unique_ptr<sim::Protocol> proto;
 };
 
 TEST_F(SimCameraTest, SignalAboveBiasIsProportionalToExposure) {

@@ -11,23 +11,9 @@
 
 #include "sim_test_support.h"
 
-class SimProtocolTest : public ::testing::Test {
+class SimProtocolTest : public SimDeviceTest {
 protected:
     void SetUp() override { Make(QuietParams()); }
-
-    void Make(const sim::CameraModel::Params& p) {
-        proto.reset();
-        cam = std::make_unique<sim::CameraModel>(p, clock.NowFn(), clock.SleepFn());
-        proto = std::make_unique<sim::Protocol>(*cam);
-    }
-
-    bool Send(const std::vector<std::uint8_t>& block) { return proto->Write(block.data(), block.size()); }
-
-    std::vector<std::uint8_t> Reply() {
-        std::vector<std::uint8_t> buf(proto->pending());
-        proto->Read(buf.data(), buf.size());
-        return buf;
-    }
 
     std::vector<std::uint8_t> SerialWrite(int port, const std::string& data) {
         std::vector<std::uint8_t> b = CommandBlock(0x40, 10, 0, static_cast<std::uint16_t>(port),
@@ -40,9 +26,6 @@ protected:
         return CommandBlock(0x40, 11, 0, static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(length));
     }
 
-    FakeClock clock;
-    std::unique_ptr<sim::CameraModel> cam;
-    std::unique_ptr<sim::Protocol> proto;
 };
 
 TEST_F(SimProtocolTest, EveryCommandHasItsReplyLength) {

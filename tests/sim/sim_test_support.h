@@ -2,9 +2,12 @@
 // block builders and frame decoding.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "sim/camera_model.h"
@@ -119,3 +122,25 @@ inline sim::CameraModel::Params QuietParams() {
     p.guider_read_noise_counts = 0.0;
     return p;
 }
+
+// A device on a fake clock with its protocol, for tests that speak to it in
+// command blocks.
+class SimDeviceTest : public ::testing::Test {
+protected:
+    void Make(const sim::CameraModel::Params& p) {
+        proto.reset();
+        cam = std::make_unique<sim::CameraModel>(p, clock.NowFn(), clock.SleepFn());
+        proto = std::make_unique<sim::Protocol>(*cam);
+    }
+    bool Send(const std::vector<std::uint8_t>& block) { return proto->Write(block.data(), block.size()); }
+    // Everything the device has to answer, read in one go.
+    std::vector<std::uint8_t> Reply() {
+        std::vector<std::uint8_t> buf(proto->pending());
+        EXPECT_EQ(proto->Read(buf.data(), buf.size()), buf.size());
+        return buf;
+    }
+
+    FakeClock clock;
+    std::unique_ptr<sim::CameraModel> cam;
+    std::unique_ptr<sim::Protocol> proto;
+};
