@@ -13,24 +13,15 @@
 
 class HeadlessApp : public ::testing::Test {
 protected:
-    // Every test gets a data folder of its own, so settings, display files and
-    // auto-saved images of one test never reach another. It is made before any
-    // SetUp runs, so a fixture may still point HVK_R4_ROOT elsewhere.
+    // The process's own data folder (see test_root.cpp); a fixture may still
+    // point HVK_R4_ROOT elsewhere in its SetUp.
     HeadlessApp() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hvk_test_XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) {
-            root = tmpl;
-            ::setenv("HVK_R4_ROOT", root.c_str(), 1);
-        }
+        if (const char* r = std::getenv("HVK_R4_ROOT")) root = r;
     }
     void SetUp() override { platform::install(&backend); }
     void TearDown() override {
         app.reset();
         platform::install(nullptr);
-        if (!root.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
-        }
     }
     // Starts the application as the program does, without entering its main loop.
     void Start() {
