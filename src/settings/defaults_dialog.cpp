@@ -128,8 +128,8 @@ platform::DialogTemplate ini_dialog_template() {
     platform::DialogTemplate t;
     t.resource = D::kResource;
     t.caption = "Set Program Defaults";
-    t.width = 446;
-    t.height = 300;
+    t.width = 466;
+    t.height = 304;
     const auto G = ControlKind::GroupBox;
     const auto S = ControlKind::StaticText;
     const auto Ed = ControlKind::Edit;
@@ -145,68 +145,68 @@ platform::DialogTemplate ini_dialog_template() {
     add(t, D::kNoScope, ControlKind::RadioButton, "None", {12, 106, 136, 116}, true);
     add(t, D::kLX200, ControlKind::RadioButton, "Meade LX200 (Tm)", {12, 116, 136, 126});
     add(t, D::kSocket, ControlKind::RadioButton, "Autoguider Socket", {12, 126, 136, 136});
-    add(t, -1, G, "Com Port Usage", {6, 142, 140, 160});
-    add(t, D::kCom1, ControlKind::RadioButton, "Com 1", {12, 148, 70, 158}, true);
-    add(t, D::kCom2, ControlKind::RadioButton, "Com 2", {76, 148, 136, 158});
-    add(t, -1, G, "Delay before Exposure", {6, 164, 140, 206});
-    add_radios(t, kDelayRadios, 3, 12, 174, 120, 3, 0);
+    add(t, -1, G, "Com Port Usage", {6, 142, 140, 168});
+    add(t, D::kCom1, ControlKind::RadioButton, "Com 1", {12, 153, 70, 163}, true);
+    add(t, D::kCom2, ControlKind::RadioButton, "Com 2", {76, 153, 136, 163});
+    add(t, -1, G, "Delay before Exposure", {6, 174, 140, 216});
+    add_radios(t, kDelayRadios, 3, 12, 184, 120, 3, 0);
 
     // Middle column: guiding numbers of both cameras, training times.
-    add(t, -1, G, "Guiding", {146, 4, 300, 118});
-    add(t, -1, S, "Main Camera", {222, 12, 258, 20});
-    add(t, -1, S, "AutoGuider", {262, 12, 298, 20});
+    add(t, -1, G, "Guiding", {146, 4, 316, 118});
+    add(t, -1, S, "Main Camera", {224, 12, 276, 20});
+    add(t, -1, S, "AutoGuider", {277, 12, 316, 20});
     const char* rows[] = {"Pixels per sec in RA", "Pixels per sec in Dec", "RA Backlash",
                           "Dec Backlash",         "Hysteresis in RA (0-20)", "Hysteresis in Dec (0-20)"};
     for (int i = 0; i < 6; ++i) {
         const int y = 22 + 13 * i;
-        add(t, -1, S, rows[i], {150, y + 2, 220, y + 10});
-        add(t, kNumbers[i].id, Ed, "", {222, y, 256, y + 11});
-        add(t, kNumbers[i + 6].id, Ed, "", {262, y, 296, y + 11});
+        add(t, -1, S, rows[i], {150, y + 2, 236, y + 10});
+        add(t, kNumbers[i].id, Ed, "", {238, y, 272, y + 11});
+        add(t, kNumbers[i + 6].id, Ed, "", {276, y, 310, y + 11});
     }
-    add(t, D::kSetManually, ControlKind::Button, "Set Manually", {222, 100, 296, 114});
-    add(t, -1, G, "Default Guide Training Time", {146, 122, 300, 180});
+    add(t, D::kSetManually, ControlKind::Button, "Set Manually", {238, 100, 310, 114});
+    add(t, -1, G, "Default Guide Training Time", {146, 122, 316, 180});
     add(t, -1, S, "Main Camera", {152, 131, 220, 139});
-    add(t, -1, S, "AutoGuider", {226, 131, 296, 139});
+    add(t, -1, S, "AutoGuider", {232, 131, 312, 139});
     add_radios(t, kTrainRadios, 4, 152, 141, 60, 4, 0);
-    add_radios(t, kGuiderTrainRadios, 4, 226, 141, 60, 4, 0);
+    add_radios(t, kGuiderTrainRadios, 4, 232, 141, 60, 4, 0);
 
     // Right column: switches and the filter wheel.
     int y = 6;
     for (const auto& c : kChecks) {
         const bool two_lines = std::strchr(c.label, '\n') != nullptr;
         if (c.id == D::kFilterWheel) {
-            add(t, c.id, ControlKind::CheckBox, c.label, {306, y, 370, y + 10});
-            add(t, D::kFilterPort, S, "", {372, y + 1, 440, y + 9});
+            add(t, c.id, ControlKind::CheckBox, c.label, {322, y, 386, y + 10});
+            add(t, D::kFilterPort, S, "", {388, y + 1, 460, y + 9});
         } else {
-            add(t, c.id, ControlKind::CheckBox, c.label, {306, y, 440, y + (two_lines ? 18 : 10)});
+            add(t, c.id, ControlKind::CheckBox, c.label, {322, y, 460, y + (two_lines ? 18 : 10)});
         }
         y += two_lines ? 20 : 12;
     }
-    add(t, D::kSwapNS, ControlKind::CheckBox, "Swap n/s direction", {306, y, 440, y + 10});
+    add(t, D::kSwapNS, ControlKind::CheckBox, "Swap n/s direction", {322, y, 460, y + 10});
     y += 12;
-    add(t, D::kSwapEW, ControlKind::CheckBox, "Swap e/w direction", {306, y, 440, y + 10});
+    add(t, D::kSwapEW, ControlKind::CheckBox, "Swap e/w direction", {322, y, 460, y + 10});
     y += 16;
-    add(t, -1, S, "No of Filters (Max 8)", {306, y + 2, 390, y + 10});
-    add(t, D::kMaxFilters, Ed, "", {394, y, 420, y + 11});
+    add(t, -1, S, "No of Filters (Max 8)", {322, y + 2, 406, y + 10});
+    add(t, D::kMaxFilters, Ed, "", {410, y, 436, y + 11});
     y += 14;
-    add(t, -1, S, "Filter Wheel Text", {306, y, 440, y + 8});
+    add(t, -1, S, "Filter Wheel Text", {322, y, 460, y + 8});
     y += 10;
     for (int i = 0; i < 8; ++i) {
-        const int x = 306 + (i / 4) * 68;
+        const int x = 322 + (i / 4) * 68;
         const int ry = y + (i % 4) * 13;
         add(t, D::kFilterName1 + i, Ed, "", {x, ry, x + 62, ry + 11});
     }
     y += 4 * 13;
-    add(t, D::kSetFilters, ControlKind::Button, "Set Filter Details", {306, y, 400, y + 14});
+    add(t, D::kSetFilters, ControlKind::Button, "Set Filter Details", {322, y, 416, y + 14});
 
     // Bottom: the auto-save folder and the ending buttons.
-    add(t, -1, S, "Autosave Directory", {6, 216, 80, 224});
-    add(t, D::kAutoSaveDir, Ed, "", {82, 214, 300, 225});
-    add(t, D::kSetAutoSaveDir, ControlKind::Button, "Set AutoSave Dir", {306, 212, 380, 226});
-    add(t, -1, S, "Last Num", {386, 216, 410, 224});
-    add(t, D::kLastNum, ControlKind::ReadOnlyEdit, "", {412, 214, 440, 225});
-    add(t, platform::IDOK, ControlKind::DefaultButton, "Save Changes", {146, 270, 216, 286});
-    add(t, platform::IDCANCEL, ControlKind::Button, "Cancel", {230, 270, 300, 286});
+    add(t, -1, S, "Autosave Directory", {6, 264, 80, 272});
+    add(t, D::kAutoSaveDir, Ed, "", {82, 262, 316, 273});
+    add(t, D::kSetAutoSaveDir, ControlKind::Button, "Set AutoSave Dir", {322, 260, 396, 274});
+    add(t, -1, S, "Last Num", {398, 264, 432, 272});
+    add(t, D::kLastNum, ControlKind::ReadOnlyEdit, "", {434, 262, 460, 273});
+    add(t, platform::IDOK, ControlKind::DefaultButton, "Save Changes", {166, 282, 236, 298});
+    add(t, platform::IDCANCEL, ControlKind::Button, "Cancel", {250, 282, 320, 298});
     return t;
 }
 
