@@ -141,7 +141,7 @@ double flat_level(const unsigned short* flatptr) {
         for (int col = 5; col <= width2 - 1; ++col) sum += r[col];
     }
     // The number of samples summed in each geometry.
-    return sum * (binned ? 1.0 / 3700.0 : 1.0 / 7460.0);
+    return sum * (width1 == 376 ? 1.0 / 3700.0 : 1.0 / 7460.0);
 }
 
 short auto_flatfield(int flatfield_loaded, const char* fileName, char* flatptr, unsigned short* fredptr,

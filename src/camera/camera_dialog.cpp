@@ -1,5 +1,6 @@
 #include "camera/camera_dialog.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -326,8 +327,12 @@ void THVDialog::EvCommand(int id) {
     auto take_photo = [this] {
         bool ok = false;
         const long v = GetDlgItemInt(105, &ok);
-        // A value of 0 (or anything that is not a positive number) keeps the dialog open.
-        if (!ok || v <= 0) return;
+        // A value of 0, or anything that is not a positive number, keeps the
+        // dialog open; so does a value whose exposure series (up to 256 times
+        // the time) could not be counted in milliseconds.
+        const long long unit = exp_range == 'q' ? 1 : exp_range == 'h' ? 10 : exp_range == 't' ? 100
+                             : exp_range == 's' ? 1000 : 60000;
+        if (!ok || v <= 0 || v * unit * 256 > INT_MAX) return;
         exp_value = static_cast<int>(v);
         CloseWindow(1);
     };

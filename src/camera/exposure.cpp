@@ -1,5 +1,6 @@
 #include "camera/exposure.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -161,7 +162,9 @@ void second_exposure(RunProgress& win) {
     }
 }
 
-void readout(RunProgress& win) {
+// Reads the frame of the current mode; false when the second exposure of the
+// non-interlaced mode was stopped and the frame is not complete.
+bool readout(RunProgress& win) {
     std::string caption = "READ RZ CAMERA";
     if (no_images >= 2) {
         caption += " (Left - " + std::to_string(no_images) + ")";
@@ -176,7 +179,7 @@ void readout(RunProgress& win) {
     intimageptr = *image.fred3;
     if (binned) {
         HV_binned_read();
-        return;
+        return true;
     }
     interlaced_line = 0;
     HV_first_read();
@@ -191,7 +194,7 @@ void readout(RunProgress& win) {
         HV_clearvert();
         HV_wiper();
         second_exposure(win);
-        if (end_loop) return;
+        if (end_loop) return false;
         win.Caption("READ RZ CAMERA - Interlaced(2nd Exposure)");
         HV_clearvert();
         ccd_frame = 2;
@@ -201,6 +204,7 @@ void readout(RunProgress& win) {
     } else if (binned21) {
         fill_binned(*image.fred3);
     }
+    return true;
 }
 
 }  // namespace
@@ -288,6 +292,7 @@ void TNoct_rz4Window::HV_Control() {
 
     RunProgress win;
     if (exposure_delay) {
+        ::progress = 0;
         win.Show();
         for (int i = 0; i < pause_secs; ++i) {
             win.Caption("EXPOSURE DELAY (Left - " + std::to_string(pause_secs - i) + ")");
@@ -325,7 +330,7 @@ void TNoct_rz4Window::HV_Control() {
         interlaced_line = 0;
         start_exp = static_cast<long>(platform::calendar_now());
         bool shown = false;
-        while (no_images >= 1) {
+        while (no_images >= 1 && !end_loop) {
             if (cont_work) {
                 FITS_Exptime = exposure / 1000.0;
                 start_exp = static_cast<long>(platform::calendar_now());
@@ -342,17 +347,22 @@ void TNoct_rz4Window::HV_Control() {
             HV_wiper();
             EchoCCD();
 
-            if (exp_range == 's' || exp_range == 'm') {
-                long_wait(win);
-            } else {
-                short_range_wait();
+            // A stop asked for between exposures drops this one at once.
+            if (!end_loop) {
+                if (exp_range == 's' || exp_range == 'm') {
+                    long_wait(win);
+                } else {
+                    short_range_wait();
+                }
             }
             short_exposure = exposure < 1000;
-            if (!end_loop) readout(win);
+            // Calibration and accumulation work on a frame that was read in full,
+            // even when a stop arrived while it was being read.
+            const bool read = !end_loop && readout(win);
             clear_messages(0);
             imageptr = *image.fred3;
 
-            if (!end_loop && darkframe_remove) {
+            if (read && darkframe_remove) {
                 image.fred3 = &image_int;
                 undo.fred3 = &undo_int;
                 const short r = auto_remove(darkframe_loaded, DarkFileName, reinterpret_cast<char*>(undo_int),
@@ -361,7 +371,7 @@ void TNoct_rz4Window::HV_Control() {
                 else if (r == 12) messages(4);
                 else darkframe_loaded = 1;
             }
-            if (!end_loop && flatfield_remove) {
+            if (read && flatfield_remove) {
                 image.fred3 = &image_int;
                 save.fred3 = &save_int;
                 const short r = auto_flatfield(flatfield_loaded, FlatFileName, reinterpret_cast<char*>(save_int),
@@ -370,7 +380,7 @@ void TNoct_rz4Window::HV_Control() {
                 else if (r == 12) messages(6);
                 else flatfield_loaded = 1;
             }
-            if (!end_loop && accumulate && !continuous && !last_selfguided) {
+            if (read && accumulate && !continuous && !last_selfguided) {
                 const short r = slew_sum_alt ? slew_accumulate(image_int, trial_int, orig_x, orig_y, merge_x,
                                                                merge_y, orig_max, orig_avg)
                                              : track_accumulate(image_int, trial_int, orig_x, orig_y, merge_x,
@@ -395,7 +405,8 @@ void TNoct_rz4Window::HV_Control() {
                     no_images = 0;
                     cont_work = 0;
                 }
-                if (continuous_delay >= 1) {
+                // The pause between exposures is skipped once the run was stopped.
+                if (cont_work && continuous_delay >= 1) {
                     win.Caption("Pause between exposures");
                     ::progress = 0;
                     win.Show();
@@ -407,7 +418,8 @@ void TNoct_rz4Window::HV_Control() {
                     while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
                         clear_messages(0);
                         ticks = timeGetTime();
-                        const int due = static_cast<int>(static_cast<std::uint64_t>(ticks - start) * 16 / span);
+                        const std::uint32_t gone = static_cast<std::uint32_t>(ticks) - start;
+                        const int due = static_cast<int>(static_cast<std::uint64_t>(gone) * 16 / span);
                         if (due > step && step < 16) {
                             step = due > 16 ? 16 : due;
                             ::progress = step * 16;
@@ -440,12 +452,24 @@ void TNoct_rz4Window::HV_Control() {
                 exposure = exposure_save;
                 series_counter = 5;
             } else {
-                exposure *= 4;
+                const long long next = static_cast<long long>(exposure) * 4;
+                exposure = next > INT_MAX ? INT_MAX : static_cast<int>(next);
                 --series_counter;
             }
         }
         if (end_loop) break;
-        if (cont_work || (series_work && series_counter >= 1)) no_images = total_images;
+        if (cont_work || (series_work && series_counter >= 1)) {
+            no_images = total_images;
+            if (series_work && !cont_work) {
+                // Each step of a series is a picture of its own: its FITS files
+                // carry its own exposure time and its frames are not summed onto
+                // the previous step's.
+                FITS_Exptime = 0;
+                orig_avg = 0;
+                orig_x = orig_y = 0;
+                merge_x = merge_y = 0;
+            }
+        }
     }
 
     // 6. End of run.

@@ -68,7 +68,10 @@ void expose_until(int ms, bool wait, bool clearing) {
         }
         HV_clearvert();
         const std::uint32_t now = timeGetTime();
-        platform::sleep_until(deadline - now > kClearInterval ? now + kClearInterval : deadline);
+        // The clear may itself run past the deadline (a slow transfer, an error box).
+        const auto left = static_cast<std::int32_t>(deadline - now);
+        if (left <= 0) break;
+        platform::sleep_until(left > static_cast<std::int32_t>(kClearInterval) ? now + kClearInterval : deadline);
     }
 }
 

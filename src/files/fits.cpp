@@ -41,11 +41,16 @@ bool same(const char* card, int column, const char* text) {
     return std::memcmp(card + column - 1, text, std::strlen(text)) == 0;
 }
 
+// The frame's layout comes from the geometry RZ_binned() set, not from the
+// readout-mode flag, which the camera dialog and the settings can change
+// before the next exposure: header and data must always describe one frame.
+bool frame_binned() { return width1 == 376; }
+
 // Reads the data section of the current geometry into pixels_int, in the blocks
 // the writer uses. False on a short read.
 bool read_data(InFile& in) {
-    const int block = binned ? kBinnedBlock : kFullBlock;
-    const int blocks = (binned ? kBinnedDataBytes : kFullDataBytes) / block;
+    const int block = frame_binned() ? kBinnedBlock : kFullBlock;
+    const int blocks = (frame_binned() ? kBinnedDataBytes : kFullDataBytes) / block;
     for (int b = 0; b < blocks; ++b) {
         if (!in.Read(pixels_int + static_cast<std::size_t>(b) * block, block)) return false;
     }
@@ -159,8 +164,8 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
     card("SIMPLE  =                    T /");
     card(eightbit ? "BITPIX  =                    8 /" : "BITPIX  =                   16 /");
     card("NAXIS   =                    2 /");
-    card(binned ? "NAXIS1  =                  376 /" : "NAXIS1  =                  752 /");
-    card(binned ? "NAXIS2  =                  290 /" : "NAXIS2  =                  580 /");
+    card(frame_binned() ? "NAXIS1  =                  376 /" : "NAXIS1  =                  752 /");
+    card(frame_binned() ? "NAXIS2  =                  290 /" : "NAXIS2  =                  580 /");
     text("OBJECT  = '", obj);
     text("TELESCOP= '", tel);
     text("INSTRUME= '", ins);
@@ -207,7 +212,7 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
             pixels_int[2 * i] = static_cast<unsigned char>(v >> 8);
             pixels_int[2 * i + 1] = static_cast<unsigned char>(v & 0xFFu);
         }
-        const int block = binned ? kBinnedBlock : kFullBlock;
+        const int block = frame_binned() ? kBinnedBlock : kFullBlock;
         for (long done = 0; done < 2 * n; done += block) {
             if (!out.Write(pixels_int + done, static_cast<std::size_t>(block))) return 1;
         }
@@ -294,7 +299,7 @@ int trial_load(unsigned char* trialptr, unsigned short* trialintptr, const std::
     if (!in.Open(fileName)) return 2;
     const long len = in.Size();
     if (len != kBinnedDataBytes && len != kFullDataBytes && len != kFitsBinnedSize && len != kFitsFullSize) return 2;
-    if ((len > 870000 && binned) || (len < kFullDataBytes && !binned)) return 2;
+    if ((len > 870000 && frame_binned()) || (len < kFullDataBytes && !frame_binned())) return 2;
 
     if (len == kBinnedDataBytes || len == kFullDataBytes) {
         for (int row = 0; row < height1; ++row) {
@@ -310,8 +315,8 @@ int trial_load(unsigned char* trialptr, unsigned short* trialintptr, const std::
         if (!in.Read(c, kFitsCard)) return 12;
         const bool ok = i == 2   ? same(c, 29, "16")
                         : i == 3 ? c[29] == '2'
-                        : i == 4 ? same(c, 28, binned ? "376" : "752")
-                        : i == 5 ? same(c, 28, binned ? "290" : "580")
+                        : i == 4 ? same(c, 28, frame_binned() ? "376" : "752")
+                        : i == 5 ? same(c, 28, frame_binned() ? "290" : "580")
                                  : true;
         if (!ok) return 12;
     }

@@ -10,6 +10,10 @@
 #include "files/replace_file.h"
 #include "platform/paths.h"
 #include "ui/main_window.h"
+#include <bit>
+
+// Raw files hold the plane as it is in memory: least significant byte first.
+static_assert(std::endian::native == std::endian::little, "raw image files need a little-endian host");
 
 namespace {
 

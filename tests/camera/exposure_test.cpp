@@ -144,6 +144,33 @@ TEST_F(Exposure, SeriesTakesFiveExposuresEachFourTimesLonger) {
     EXPECT_NE(LastEvent("box").find("Exposure Series Completed"), std::string::npos);
     EXPECT_EQ(exposure, 2000) << "the exposure returns to the chosen time";
     EXPECT_EQ(auto_save_fits, 1) << "a series also turns on auto-save";
+    // Each saved picture carries its own exposure time.
+    const double expected[] = {2, 8, 32, 128, 512};
+    for (int n = 1; n <= 5; ++n) {
+        std::ifstream f(platform::map_path("c:\\AUTOSAVE\\IMG" + std::to_string(n) + ".FIT"), std::ios::binary);
+        ASSERT_TRUE(f) << n;
+        std::string header(72 * 80, ' ');
+        f.read(header.data(), 72 * 80);
+        const auto card = header.find("EXPTIME =");
+        ASSERT_NE(card, std::string::npos);
+        EXPECT_DOUBLE_EQ(std::stod(header.substr(card + 10, 20)), expected[n - 1]) << n;
+    }
+}
+
+TEST_F(Exposure, StopDuringTheContinuousPauseEndsTheRunThere) {
+    Start();
+    backend.ScheduleLine(60000, "click 5 5 right");
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 1);
+        d.EvCommand(118);
+        d.EvScroll(119, platform::ScrollCode::LineDown, 0);   // one minute between exposures
+    });
+    int exposures = 0;
+    for (const auto& p : backend.Events("progress")) {
+        if (p.find("\"caption\":\"EXPOSURE UNDERWAY\",\"position\":0") != std::string::npos) ++exposures;
+    }
+    EXPECT_EQ(exposures, 1) << "no further exposure starts after the stop";
+    EXPECT_LT(platform::now_ms(), 61000u);
 }
 
 TEST_F(Exposure, MultipleExposureOnAContinuousRunEndsContinuousMode) {

@@ -425,3 +425,27 @@ TEST_F(Fits, CardsWithoutClosingQuotesAreCutToTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera dialog can change the readout mode without taking a picture; the
+// shown frame keeps its geometry, and so must the file saved from it.
+TEST_F(Fits, FileFollowsTheFramesGeometryNotThePendingReadoutMode) {
+    Start();
+    binned = 1;
+    RZ_binned();
+    for (int i = 0; i < 376 * 290; ++i) image_int[i] = static_cast<unsigned short>(i * 7);
+    binned = 0;   // "High Res (Fast)" chosen, dialog cancelled
+    binned21 = 1;
+    const std::string path = Path("pending.fit");
+    ASSERT_EQ(save(path, Texts{}, 0), 0);
+    const Bytes b = read_bytes(path);
+    ASSERT_EQ(b.size(), 224640u);
+    EXPECT_EQ(std::string(b.begin() + 3 * 80, b.begin() + 4 * 80).substr(27, 3), "376");
+    EXPECT_EQ(std::string(b.begin() + 4 * 80, b.begin() + 5 * 80).substr(27, 3), "290");
+    std::fill(image_int, image_int + 376 * 290, 0);
+    ASSERT_EQ(LoadFITSFile(path, 3, *image.fred3), 0);
+    EXPECT_EQ(image_int[1000], static_cast<unsigned short>(1000 * 7));
+}
+
+}  // namespace

@@ -225,9 +225,9 @@ int HeadlessBackend::Pump(const PressHook& hook, std::uint32_t idle_ms) {
         QueueDue();
     }
     int n = 0;
-    // Only what is waiting now belongs to this pump; events queued by a nested
-    // loop while dispatching are that loop's to pull.
-    while (!queue_.empty()) {
+    // Only what is waiting now belongs to this pump; events queued while
+    // dispatching are left for the next pump.
+    for (std::size_t waiting = queue_.size(); waiting > 0 && !queue_.empty(); --waiting) {
         Event e = std::move(queue_.front());
         queue_.pop_front();
         Dispatch(e, hook);
@@ -265,7 +265,7 @@ void HeadlessBackend::Dispatch(const Event& e, const PressHook& hook) {
 }
 
 // An 'at' line carried out inside whatever loop is pumping.
-void HeadlessBackend::DoEventLine(const ScriptLine& l, const PressHook&) {
+void HeadlessBackend::DoEventLine(const ScriptLine& l, const PressHook& hook) {
     if (l.words.empty()) return;
     const std::string& v = l.verb();
     if (v == "command" && l.words.size() == 2) {
@@ -274,6 +274,8 @@ void HeadlessBackend::DoEventLine(const ScriptLine& l, const PressHook&) {
         return;
     }
     if (v == "dialog") {
+        // Clicking a dialog's button is a mouse-button press like any other.
+        if (hook && l.words.size() >= 3 && l.words[2] == "click") hook(Press::LeftButton);
         if (!ApplyDialogLine(l, false, 0)) Fatal(l.number, "no open dialog takes '" + l.text + "'");
         return;
     }
