@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/transcript.h"
 #include "platform/camera_channel.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
@@ -110,24 +111,6 @@ public:
 struct Box {
     std::string caption, text, icon;
 };
-
-inline std::string json_field(const std::string& line, const std::string& key) {
-    const std::string k = "\"" + key + "\":\"";
-    auto p = line.find(k);
-    if (p == std::string::npos) return "<none>";
-    p += k.size();
-    std::string out;
-    while (p < line.size() && line[p] != '"') {
-        if (line[p] == '\\' && p + 1 < line.size()) {
-            ++p;
-            out += line[p] == 'n' ? '\n' : line[p];
-        } else {
-            out += line[p];
-        }
-        ++p;
-    }
-    return out;
-}
 
 // The headless platform with a fake camera bus installed.
 class CameraFixture : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
+#include "support/transcript.h"
 
 namespace {
 
@@ -39,31 +40,13 @@ protected:
     std::unique_ptr<platform::MainView> view;
 };
 
-std::string field(const std::string& line, const std::string& key) {
-    const std::string k = "\"" + key + "\":\"";
-    auto p = line.find(k);
-    if (p == std::string::npos) return "<none>";
-    p += k.size();
-    std::string out;
-    while (p < line.size() && line[p] != '"') {
-        if (line[p] == '\\' && p + 1 < line.size()) {
-            ++p;
-            out += line[p] == 'n' ? '\n' : line[p];
-        } else {
-            out += line[p];
-        }
-        ++p;
-    }
-    return out;
-}
-
 TEST_F(Messages, BoxHasCaptionOneOkButtonAndNoIcon) {
     EXPECT_EQ(messages(33, "ignored"), platform::IDOK);
     const std::string box = backend.Events("box").back();
-    EXPECT_EQ(field(box, "caption"), "HVK_R4");
-    EXPECT_EQ(field(box, "buttons"), "OK");
-    EXPECT_EQ(field(box, "icon"), "");
-    EXPECT_EQ(field(box, "text"),
+    EXPECT_EQ(json_field(box, "caption"), "HVK_R4");
+    EXPECT_EQ(json_field(box, "buttons"), "OK");
+    EXPECT_EQ(json_field(box, "icon"), "");
+    EXPECT_EQ(json_field(box, "text"),
               "Sorry. Guide star lost.\n\nStar may have moved more than 10 pixels, or has different intensity to "
               "previous reading (+/-5%)");
 }
@@ -88,18 +71,18 @@ TEST_F(Messages, CallersTextIsCutTo498Characters) {
     longtext[497] = 'A';
     longtext[498] = 'B';
     messages(50, longtext.c_str());
-    const std::string shown = field(backend.Events("box").back(), "text");
+    const std::string shown = json_field(backend.Events("box").back(), "text");
     EXPECT_EQ(shown.size(), 498u);
     EXPECT_EQ(shown.back(), 'A');
 
     messages(50, "short");
-    EXPECT_EQ(field(backend.Events("box").back(), "text"), "short");
+    EXPECT_EQ(json_field(backend.Events("box").back(), "text"), "short");
 }
 
 TEST_F(Messages, EmptyBoxesForFiftySixAndOutsideTheTable) {
     for (int n : {56, 0, 60, -3}) {
         messages(n, "details are ignored");
-        EXPECT_EQ(field(backend.Events("box").back(), "text"), "") << n;
+        EXPECT_EQ(json_field(backend.Events("box").back(), "text"), "") << n;
     }
 }
 
