@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/host.h"
-#include "ui/main_window.h"
+#include "display/histogram_values.h"
 
 int hist_already = 0;
 char workfld2[800];
@@ -15,21 +15,6 @@ namespace {
 // The dialog lives until the next one replaces it; it is never deleted at exit,
 // when the platform it was made on may already be gone.
 THistDialog* g_hist = nullptr;
-
-// The value with the largest count, not one of the excluded ones; the lowest
-// among equal counts, and 0 when no value has a count above 0.
-int most_counted(int not_a, int not_b) {
-    int best = 0;
-    unsigned int best_count = 0;
-    for (int v = 0; v < 256; ++v) {
-        if (v == not_a || v == not_b) continue;
-        if (table[v] > best_count) {
-            best_count = table[v];
-            best = v;
-        }
-    }
-    return best;
-}
 
 platform::DialogTemplate hist_template() {
     platform::DialogTemplate t;
@@ -46,34 +31,6 @@ platform::DialogTemplate hist_template() {
 }
 
 }  // namespace
-
-void build_histogram(const unsigned short* plane) {
-    std::memset(table, 0, sizeof table);
-    if (!plane) return;
-    const long start = width1 / 2;
-    const long count = intlength - width1_10;
-    for (long k = 0; k < count; ++k) ++table[plane[start + k] >> 8];
-    // -1 excludes nothing; a search that finds no count above 0 yields 0.
-    const int first = most_counted(-1, -1);
-    const int second = most_counted(first, -1);
-    const int third = most_counted(first, second);
-    most_pop = (first + second + third) / 3;
-}
-
-void build_histogram(PlaneView plane) { build_histogram(plane.fred3 ? *plane.fred3 : nullptr); }
-
-void find_most_pop(const unsigned short* plane) {
-    std::memset(table, 0, sizeof table);
-    if (!plane) return;
-    for (long k = 10240; k <= 25599; ++k) ++table[plane[k] >> 8];
-    int best = 0;
-    for (int v = 1; v <= 256; ++v) {
-        if (table[v] > table[best]) best = v;
-    }
-    most_pop = best;
-}
-
-void find_most_pop(PlaneView plane) { find_most_pop(plane.fred3 ? *plane.fred3 : nullptr); }
 
 void histogram_list() {
     std::snprintf(workfld2, sizeof workfld2, "val   count\n");
@@ -92,7 +49,7 @@ THistDialog::THistDialog() : platform::TDialog(hist_template()) {}
 
 THistDialog* histogram_dialog() { return hist_already ? g_hist : nullptr; }
 
-void TNoct_rz4Window::CmHistogram() {
+void CmHistogram() {
     if (hist_already == 1) return;
     // A dialog closed earlier is replaced by a fresh one.
     delete g_hist;

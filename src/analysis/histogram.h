@@ -3,20 +3,12 @@
 // "Histogram of Current Image" dialog that charts the counts.
 #pragma once
 #include "core/state.h"
+#include "display/histogram_values.h"
 #include "platform/dialog.h"
 
 // ---- Histogram state owned here (table and most_pop live with the display state) ----
 extern int hist_already;     // 1 while the histogram dialog is open
 extern char workfld2[800];   // the crowded-value list the dialog shows
-
-// Counts the display values of the shown part of the plane into table and sets
-// most_pop to the mean of the three most populated values.
-void build_histogram(const unsigned short* plane);
-void build_histogram(PlaneView plane);
-// Counts a fixed band (samples 10240 … 25599) and sets most_pop to the most
-// populated value: the quick background level of the stretch palette.
-void find_most_pop(const unsigned short* plane);
-void find_most_pop(PlaneView plane);
 
 // Fills workfld2 with the heading and up to 15 lines "%03d  %6ld\n" of the
 // values whose bars are cut (count 1055 or more).
@@ -38,6 +30,9 @@ public:
     static constexpr int kClose = 101;
     static constexpr int kHelp = 9;
 };
+
+// "&Histogram": opens the histogram dialog unless it is open.
+void CmHistogram();
 
 // The open histogram dialog, if any.
 THistDialog* histogram_dialog();

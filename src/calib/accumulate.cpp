@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "calib/planes.h"
+#include "core/planes.h"
 #include "core/state.h"
 #include "guide/centroid.h"
 

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "calib/planes.h"
+#include "core/planes.h"
 #include "core/state.h"
-#include "display/display.h"
-#include "ui/main_window.h"
 
 namespace {
 
@@ -55,12 +53,4 @@ void remove_last_process_info() {
         if (process_info[i][0] != '\0') last = i;
     }
     std::memset(process_info[last], 0, sizeof process_info[last]);
-}
-
-void TNoct_rz4Window::undo_restore_option() {
-    if (image.fred3 && undo.fred3) restore_image(*image.fred3, *undo.fred3);
-    image.fred3 = &image_int;
-    undo.fred3 = &undo_int;
-    ::image_prepare();
-    remove_last_process_info();
 }

@@ -1,6 +1,6 @@
 // Plane arithmetic (subtraction, averaging, restoring the even rows) and the
 // undo copy that every undoable operation takes first. The Undo command itself
-// is the main window's undo_restore_option (command 9, Ctrl+U).
+// is undo_restore_option in display/image_change.h (command 9, Ctrl+U).
 //
 // Every routine works on the first `intlength` samples of its planes (at most
 // a whole plane), or on the width1 × height1 frame where it goes row by row.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/state.h"
-#include "files/file_io.h"
+#include "core/file_io.h"
 
 namespace {
 

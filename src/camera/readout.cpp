@@ -1,5 +1,6 @@
 #include "camera/readout.h"
 
+#include "camera/exposure_time.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "platform/host.h"
-#include "process/vertical_smoothing.h"
+#include "camera/vertical_smoothing.h"
 
 char exp_guider_range = 's';
 short exp_guider_value = 1;
@@ -33,19 +34,6 @@ void send_read(long reply_length) {
     SendBlock();
     ByteCount = reply_length;
     ReceiveBlock();
-}
-
-// Exposure in ms from a value and its unit letter. The main camera knows 'q'
-// (1 ms); the guider does not, so its callers pass allow_ms = false.
-int exposure_ms(int value, char range, bool allow_ms) {
-    switch (range) {
-        case 'h': return value * 10;
-        case 't': return value * 100;
-        case 'q':
-            if (allow_ms) return value;
-            [[fallthrough]];
-        default: return value * 1000;
-    }
 }
 
 // True once the millisecond clock has reached `deadline` (safe across wrap-around).
@@ -311,7 +299,7 @@ void field_correction() {
 // ---- Focus, guide and guider frames ----
 
 int HV_camera_read() {
-    exposure = exposure_ms(exp_value, exp_range, true);
+    exposure = exposure_ms(exp_value, exp_range, ExposureUnits::UpToSeconds);
     HV_clearvert();
     HV_wiper();
     expose_until(exposure, exposure > 1000, true);
@@ -322,7 +310,7 @@ int HV_camera_read() {
 }
 
 void HV_camera_guide() {
-    exposure = exposure_ms(exp_value, exp_range, true);
+    exposure = exposure_ms(exp_value, exp_range, ExposureUnits::UpToSeconds);
     HV_clearvert();
     HV_wiper();
     expose_until(exposure, exposure >= 500, false);
@@ -340,7 +328,7 @@ void HV_camera_selfguide() {
 }
 
 void HV_guider_camera_read() {
-    guider_exposure = exposure_ms(exp_guider_value, exp_guider_range, false);
+    guider_exposure = exposure_ms(exp_guider_value, exp_guider_range, ExposureUnits::Guider);
     HV_autoguider_clear();
     platform::sleep_until(timeGetTime() + static_cast<std::uint32_t>(guider_exposure));
     HV_autoguider_read();

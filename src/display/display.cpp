@@ -7,11 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "analysis/histogram.h"
+#include "display/histogram_values.h"
 #include "core/messages.h"
-#include "files/replace_file.h"
+#include "core/replace_file.h"
 #include "platform/paths.h"
-#include "ui/main_window.h"
+#include "display/display_window.h"
 
 double max_stretch_mult = 25.0;
 unsigned short stretch_bmp_table[256];
@@ -268,7 +268,7 @@ int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo) {
 }
 
 void image_prepare() {
-    if (TNoct_rz4Window* w = main_window()) {
+    if (TDisplayWindow* w = display_window()) {
         w->image_prepare();
         return;
     }
@@ -287,8 +287,6 @@ void write_display_file() {
     default: break;
     }
 }
-
-bool has_label_band(const unsigned short* plane) { return plane && plane[4] + plane[5] == 34; }
 
 void mirror_image(unsigned short* plane, unsigned short* work) {
     if (!plane || !work || plane == work) return;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/planes.h"
 #include "core/state.h"
 #include "platform/types.h"
 
@@ -78,5 +79,3 @@ bool read_display_bmp(const std::string& path, platform::Dib& out);
 // (rows 0 … 9 when samples 4 and 5 sum to 34) as it is.
 void mirror_image(unsigned short* plane, unsigned short* work);
 void mirror_image(PlaneView plane, PlaneView work);
-// True when the plane carries the label signature.
-bool has_label_band(const unsigned short* plane);

@@ -5,18 +5,40 @@
 #include <cstring>
 #include <memory>
 
-#include "analysis/histogram.h"
 #include "core/messages.h"
 #include "display/display.h"
 #include "platform/host.h"
-#include "ui/main_window.h"
+#include "core/state.h"
+#include "core/window.h"
+#include "display/display_window.h"
+#include "display/histogram_values.h"
 
 namespace {
 // Set while the window paints: a refresh run from the paint needs no second paint.
 bool g_painting = false;
+TDisplayWindow* g_display = nullptr;
 }  // namespace
 
-void TNoct_rz4Window::image_prepare() {
+TDisplayWindow::TDisplayWindow() {
+    BkgndBrush = platform::Color{static_cast<std::uint8_t>(back_r), static_cast<std::uint8_t>(back_g),
+                                 static_cast<std::uint8_t>(back_b)};
+    g_display = this;
+}
+
+TDisplayWindow::~TDisplayWindow() {
+    if (g_display == this) g_display = nullptr;
+}
+
+TDisplayWindow* display_window() { return g_display; }
+
+platform::MainView* TDisplayWindow::View() const { return main_view(); }
+
+void TDisplayWindow::PaintIt() {
+    UpdatePalette(true);
+    AdjustScroller();
+}
+
+void TDisplayWindow::image_prepare() {
     if (!blink_it) DisplayImage();
     // image_name is a fixed field that other routines fill: take at most its 19 characters.
     char name[sizeof image_name + 1] = {};
@@ -31,9 +53,9 @@ void TNoct_rz4Window::image_prepare() {
     LoadBitmapFile(training ? kFocusDisplayFile : kDisplayFile);
 }
 
-void TNoct_rz4Window::write_bitmap() { write_display_file(); }
+void TDisplayWindow::write_bitmap() { write_display_file(); }
 
-bool TNoct_rz4Window::LoadBitmapFile(const char* name) {
+bool TDisplayWindow::LoadBitmapFile(const char* name) {
     auto dib = std::make_unique<platform::Dib>();
     if (!name || !read_display_bmp(display_path(name), *dib)) {
         // The previous picture, bitmap and palette stay.
@@ -44,7 +66,7 @@ bool TNoct_rz4Window::LoadBitmapFile(const char* name) {
     return true;
 }
 
-void TNoct_rz4Window::SetupFromDib(std::unique_ptr<platform::Dib> dib) {
+void TDisplayWindow::SetupFromDib(std::unique_ptr<platform::Dib> dib) {
     if (!dib || !dib->valid()) return;
     Dib = std::move(dib);
     Palette = std::make_unique<std::array<platform::Color, 256>>(Dib->palette);
@@ -58,14 +80,14 @@ void TNoct_rz4Window::SetupFromDib(std::unique_ptr<platform::Dib> dib) {
     AdjustScroller();
 }
 
-bool TNoct_rz4Window::UpdatePalette(bool /*alwaysRepaint*/) {
+bool TDisplayWindow::UpdatePalette(bool /*alwaysRepaint*/) {
     if (!Palette) return false;
     // The display is not palettised: each picture carries its own colour table,
     // so realising changes no system palette and nothing needs recolouring.
     return true;
 }
 
-void TNoct_rz4Window::AdjustScroller() {
+void TDisplayWindow::AdjustScroller() {
     if (Fit) {
         ScrollRangeX = ScrollRangeY = 0;
     }
@@ -83,20 +105,20 @@ void TNoct_rz4Window::AdjustScroller() {
     if (!g_painting) View()->Invalidate();
 }
 
-void TNoct_rz4Window::EvSize(int width, int height) {
+void TDisplayWindow::EvSize(int width, int height) {
     // A minimised window has no client area to fit.
     if (width <= 0 || height <= 0) return;
     AdjustScroller();
     if (View()) View()->Invalidate();
 }
 
-void TNoct_rz4Window::EvSetFocus() { UpdatePalette(true); }
+void TDisplayWindow::EvSetFocus() { UpdatePalette(true); }
 
-void TNoct_rz4Window::EvPaletteChanged(bool caused_by_this_window) {
+void TDisplayWindow::EvPaletteChanged(bool caused_by_this_window) {
     if (!caused_by_this_window) UpdatePalette(true);
 }
 
-void TNoct_rz4Window::EvEraseBkgnd(platform::DC& dc, const platform::Rect& rect) {
+void TDisplayWindow::EvEraseBkgnd(platform::DC& dc, const platform::Rect& rect) {
     if (back_changed) {
         BkgndBrush = platform::Color{static_cast<std::uint8_t>(back_r), static_cast<std::uint8_t>(back_g),
                                      static_cast<std::uint8_t>(back_b)};
@@ -107,7 +129,7 @@ void TNoct_rz4Window::EvEraseBkgnd(platform::DC& dc, const platform::Rect& rect)
     dc.FillRect(rect, BkgndBrush);
 }
 
-void TNoct_rz4Window::Paint(platform::DC& dc, bool /*erase*/, const platform::Rect& rect) {
+void TDisplayWindow::Paint(platform::DC& dc, bool /*erase*/, const platform::Rect& rect) {
     if (prep_image) {
         prep_image = 0;
         g_painting = true;
@@ -154,63 +176,82 @@ void TNoct_rz4Window::Paint(platform::DC& dc, bool /*erase*/, const platform::Re
     build_histogram(shown);
 }
 
-void TNoct_rz4Window::CmFit() {
-    if (photometry) return;
-    Fit = !Fit;
-    if (Fit) {
+void CmFit() {
+    TDisplayWindow* w = display_window();
+    if (photometry || !w) return;
+    w->Fit = !w->Fit;
+    if (w->Fit) {
         // Switching from the RZ geometry keeps its bitmap, stretched, until the next refresh.
         Geo = 0;
         if (Big) {
             Big = 0;
-            image_prepare();
+            w->image_prepare();
         }
     }
-    AdjustScroller();
+    w->AdjustScroller();
 }
 
-void TNoct_rz4Window::CmGeo() {
+void CmGeo() {
     if (photometry) return;
     Geo = !Geo;
-    if (Geo) {
-        Fit = 0;
+    if (Geo && display_window()) {
+        display_window()->Fit = 0;
         Big = 0;
     }
-    image_prepare();
-    AdjustScroller();
+    ::image_prepare();
+    PaintIt();
 }
 
-void TNoct_rz4Window::CmBig() {
+void CmBig() {
     if (photometry) return;
     Big = !Big;
-    if (Big) {
-        Fit = 0;
+    if (Big && display_window()) {
+        display_window()->Fit = 0;
         Geo = 0;
     }
-    image_prepare();
-    AdjustScroller();
+    ::image_prepare();
+    PaintIt();
 }
 
-void TNoct_rz4Window::CmColPal() {
+void CmColPal() {
     colour_palette = !colour_palette;
-    image_prepare();
-    AdjustScroller();
+    ::image_prepare();
+    PaintIt();
 }
 
-void TNoct_rz4Window::CmStretchPal() {
+void CmStretchPal() {
     stretch_palette = !stretch_palette;
-    image_prepare();
-    AdjustScroller();
+    ::image_prepare();
+    PaintIt();
 }
 
-void TNoct_rz4Window::CmCopy() {
+void CmCopy() {
     // The picture with its colour table; the host has no metafile or palette formats.
-    if (!Dib || !Dib->valid()) return;
-    platform::set_clipboard_image(*Dib);
+    TDisplayWindow* w = display_window();
+    if (!w || !w->Dib || !w->Dib->valid()) return;
+    platform::set_clipboard_image(*w->Dib);
 }
 
-void TNoct_rz4Window::CmMirror() {
+void CmMirror() {
     show_wait_cursor();
     mirror_image(image, trial);
-    image_prepare();
+    ::image_prepare();
     restore_cursor();
 }
+
+void PaintIt() {
+    if (TDisplayWindow* w = display_window()) w->PaintIt();
+}
+
+platform::CommandState CeCopy() {
+    const TDisplayWindow* w = display_window();
+    return {w && w->Dib != nullptr, false};
+}
+platform::CommandState CeFit() {
+    const TDisplayWindow* w = display_window();
+    return {true, w && w->Fit != 0};
+}
+platform::CommandState CeGeo() { return {binned != 0, Geo != 0}; }
+platform::CommandState CeBig() { return {binned != 0, Big != 0}; }
+platform::CommandState CeColPal() { return {true, colour_palette != 0}; }
+platform::CommandState CeStretchPal() { return {true, stretch_palette != 0}; }

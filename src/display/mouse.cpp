@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "guide/centroid.h"
 #include "platform/host.h"
-#include "ui/main_window.h"
+#include "display/display_window.h"
 
 char ph_object = 'o';
 int obj_x = 0, obj_y = 0;
@@ -103,7 +103,7 @@ long square_sum(const unsigned short* plane, int x, int y, int rad) {
     return sum;
 }
 
-void TNoct_rz4Window::EvLButtonUp(int x, int y) {
+void TDisplayWindow::EvLButtonUp(int x, int y) {
     if (!photometry && !row_plot && !merging && !pick_star && !focus_frame) return;
 
     // Clicks measure the plane shown; the view goes back to the image plane.
@@ -200,14 +200,14 @@ void TNoct_rz4Window::EvLButtonUp(int x, int y) {
     redraw(TAD);
 }
 
-void TNoct_rz4Window::EvRButtonUp(int x, int y) {
+void TDisplayWindow::EvRButtonUp(int x, int y) {
     // In photometry the right button measures at the star's centre.
     if (!photometry) return;
     centre_it = 1;
     EvLButtonUp(x, y);
 }
 
-void TNoct_rz4Window::EvMouseMove(int x, int y) {
+void TDisplayWindow::EvMouseMove(int x, int y) {
     const unsigned short* const shown = plane_of(image);
     image.fred3 = &image_int;
     if (photometry && 1 < x && x < width2 && 1 < y && y < height2) {
@@ -218,8 +218,21 @@ void TNoct_rz4Window::EvMouseMove(int x, int y) {
     }
 }
 
-void TNoct_rz4Window::CmFocusFrame() {
+void CmFocusFrame() {
     focus_frame = 1;
     centre_it = 0;
     platform::set_cursor(platform::Cursor::Arrow);
 }
+
+void CmPickStar() {
+    // Clicks are read in image coordinates only on the standard and enlarged displays.
+    if (Geo || (display_window() && display_window()->Fit)) messages(35);
+    pick_star = !pick_star;
+    if (pick_star) {
+        centre_it = 1;
+        cur_rad = star_mask;
+        platform::set_cursor(platform::Cursor::Arrow);
+    }
+}
+
+platform::CommandState CePickStar() { return {true, pick_star != 0}; }

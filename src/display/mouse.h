@@ -11,6 +11,7 @@
 #pragma once
 #include "core/state.h"
 #include "platform/dialog.h"
+#include "platform/main_view.h"
 
 // ---- Photometry (written by clicks and pointer moves) ----
 extern char ph_object;                   // what the next click measures: 'o' object, 'c' comparison, else background ('o')
@@ -47,3 +48,6 @@ void place_focus_frame(int x, int y);
 // Sum of the samples of `plane` in the square of radius `rad` around (x, y),
 // counting only the part of the square that lies on the current frame.
 long square_sum(const unsigned short* plane, int x, int y, int rad);
+void CmFocusFrame();   // arms the focus-frame click
+void CmPickStar();     // switches the guide-star pick mode
+platform::CommandState CePickStar();

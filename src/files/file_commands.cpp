@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "calib/planes.h"
+#include "core/planes.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "files/auto_save.h"
-#include "files/file_io.h"
+#include "core/file_io.h"
 #include "files/fits.h"
 #include "files/fits_dialog.h"
 #include "files/native_file.h"
@@ -19,7 +19,7 @@
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
-#include "ui/main_window.h"
+#include "core/window.h"
 
 int save_tif = 0;
 int save_FITS = 0;
@@ -74,7 +74,7 @@ bool record_path(char* field, std::size_t size, const std::string& path) {
 }
 
 void set_caption(const std::string& title) {
-    if (main_window()) main_window()->SetCaption(upper_text(title).c_str());
+    SetCaption(upper_text(title).c_str());
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ void Merge_Image() {
 
 // ---- Commands ----
 
-void TNoct_rz4Window::CmFileOpen() {
+void CmFileOpen() {
     static platform::FileDialogSpec spec = make_spec(false, "Open", kOpenFilters, "");
     spec.initial_name = g_open_name;
     std::string path;
@@ -183,7 +183,7 @@ void TNoct_rz4Window::CmFileOpen() {
     if (LoadHVFile(path) == 0) set_caption(title);
 }
 
-void TNoct_rz4Window::CmFileSave() {
+void CmFileSave() {
     static platform::FileDialogSpec native = make_spec(true, "Save As", kSaveFilters, "");
     static platform::FileDialogSpec tif = make_spec(true, "Save As", kTifFilters, "TIF");
     static platform::FileDialogSpec fits = make_spec(true, "Save As", kFitsFilters, "FIT");
@@ -212,13 +212,13 @@ void TNoct_rz4Window::CmFileSave() {
     if (result == 0) set_caption(title);
 }
 
-void TNoct_rz4Window::CmTifSave() {
+void CmTifSave() {
     save_tif = 1;
     CmFileSave();
     save_tif = 0;
 }
 
-void TNoct_rz4Window::CmFITSSave() {
+void CmFITSSave() {
     eightbit = 0;
     if (std::strlen(FITS_Date) < 10) {
         const std::tm t = platform::local_time(platform::calendar_now());
@@ -231,29 +231,29 @@ void TNoct_rz4Window::CmFITSSave() {
     save_FITS = 0;
 }
 
-void TNoct_rz4Window::CmSaveAsFits() {
+void CmSaveAsFits() {
     if (auto_save(*image.fred3) == 1) messages(49);
 }
 
-void TNoct_rz4Window::CmFileDelete() {
+void CmFileDelete() {
     delete_file = 1;
     Merge_Image();
     delete_file = 0;
 }
 
-void TNoct_rz4Window::CmDarkFile() {
+void CmDarkFile() {
     load_darkframe = 1;
     Merge_Image();
     load_darkframe = 0;
 }
 
-void TNoct_rz4Window::CmFlatField() {
+void CmFlatField() {
     load_flatfield = 1;
     Merge_Image();
     load_flatfield = 0;
 }
 
-void TNoct_rz4Window::CmEditFITSText() {
+void CmEditFITSText() {
     if (LoadINIFile(ini_file) != 0) {
         messages(42);
         SaveINIFile(ini_file);
@@ -264,13 +264,13 @@ void TNoct_rz4Window::CmEditFITSText() {
     if (SaveINIFile(ini_file) != 0) messages(24);
 }
 
-void TNoct_rz4Window::CmViewFITSText() {
+void CmViewFITSText() {
     TFITSDialog dialog;
     dialog.Execute();
 }
 
 // Printing goes through the platform, which prints the display bitmap that the
 // display refresh writes after every change: what is printed is what is shown.
-void TNoct_rz4Window::CmPrintSetup() { platform::backend().PrintSetup(); }
+void CmPrintSetup() { platform::backend().PrintSetup(); }
 
-void TNoct_rz4Window::CmPrint() { platform::backend().Print(platform::map_path(kDisplayFile)); }
+void CmPrint() { platform::backend().Print(platform::map_path(kDisplayFile)); }

@@ -1,5 +1,4 @@
-// The File menu's file commands (their handlers are TNoct_rz4Window members,
-// defined in file_commands.cpp), the open, save and choose dialogs they run,
+// The File menu's file commands, the open, save and choose dialogs they run,
 // the shared file-choosing routine and the delete dialog.
 #pragma once
 #include <string>
@@ -34,6 +33,20 @@ const std::string& current_folder();
 // comparison file, or offers the file for deletion. The combining modes of the
 // Merging menu are not in this version and say so.
 void Merge_Image();
+
+// The File menu's commands.
+void CmFileOpen();
+void CmFileSave();
+void CmTifSave();
+void CmFITSSave();
+void CmSaveAsFits();
+void CmFileDelete();
+void CmDarkFile();
+void CmFlatField();
+void CmEditFITSText();
+void CmViewFITSText();
+void CmPrintSetup();
+void CmPrint();
 
 // "DELETE FILE DIALOG": asks whether to delete the file whose whole path it shows.
 class TDeleteDialog : public platform::TDialog {

@@ -9,8 +9,8 @@
 
 #include "core/state.h"
 #include "files/auto_save.h"
-#include "files/file_io.h"
-#include "files/replace_file.h"
+#include "core/file_io.h"
+#include "core/replace_file.h"
 #include "platform/paths.h"
 
 char FITS_Date[70] = "";

@@ -5,11 +5,11 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"
-#include "files/file_io.h"
+#include "core/file_io.h"
 #include "files/fits.h"
-#include "files/replace_file.h"
+#include "core/replace_file.h"
 #include "platform/paths.h"
-#include "ui/main_window.h"
+#include "display/display_window.h"
 #include <bit>
 
 // Raw files hold the plane as it is in memory: least significant byte first.
@@ -136,7 +136,7 @@ int LoadHVFile(const std::string& fileName) {
     fits_copy_text(image_name, sizeof image_name, file_title(fileName));
 
     image_prepare();
-    if (merging && main_window()) main_window()->PaintIt();
+    if (merging) PaintIt();
     restore_cursor();
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/state.h"
-#include "files/replace_file.h"
+#include "core/replace_file.h"
 #include "platform/paths.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/state.h"
 #include "platform/host.h"
 #include "settings/settings.h"
-#include "ui/main_window.h"
+#include "core/window.h"
 
 int guider_xcent = 0, guider_ycent = 0;
 int guider_xcentdec = 0, guider_ycentdec = 0;
@@ -231,8 +231,7 @@ void calc_guideframe() {
 }
 
 void search_centre(int /*x*/, int /*y*/, const unsigned short* fredptr, int /*rad*/, TPoint& point) {
-    TNoct_rz4Window* window = main_window();
-    platform::MainView* view = window ? window->View() : nullptr;
+    platform::MainView* view = main_view();
     // The pointer rests where the user clicked: on the point itself, or at
     // 3/2 of it on the enlarged display. It then moves by each shift, so it
     // follows the star.
@@ -248,16 +247,5 @@ void search_centre(int /*x*/, int /*y*/, const unsigned short* fredptr, int /*ra
         pointer_x += dx;
         pointer_y += dy;
         if (view) view->MovePointer(pointer_x, pointer_y);
-    }
-}
-
-void TNoct_rz4Window::CmPickStar() {
-    // Clicks are read in image coordinates only on the standard and enlarged displays.
-    if (Geo || Fit) messages(35);
-    pick_star = !pick_star;
-    if (pick_star) {
-        centre_it = 1;
-        cur_rad = star_mask;
-        platform::set_cursor(platform::Cursor::Arrow);
     }
 }

@@ -1,7 +1,7 @@
 // Star centroiding to a tenth of a pixel inside a small square search box, the
 // placement of the 128 × 128 guide frame around the picked star, the
 // three-pass refinement that moves a clicked point onto a star, and the
-// pick-star mode of the main window (TNoct_rz4Window::CmPickStar).
+// pick-star mode of the main window (the Pick Guide Star command).
 //
 // Both centroid routines are pure computations over a plane of 16-bit samples:
 // they read only the search box, allocate nothing and report through the

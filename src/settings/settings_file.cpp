@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "camera/commands.h"
-#include "files/replace_file.h"
+#include "core/replace_file.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 

@@ -15,7 +15,7 @@ TNoct_rz4App::~TNoct_rz4App() {
 void TNoct_rz4App::InitMainWindow() {
     window_ = std::make_unique<TNoct_rz4Window>();
     platform::MainWindowSpec spec;
-    spec.caption = std::string(AppName) + " - " + window_->FileName;
+    spec.caption = std::string(AppName) + " - " + FileName;
     spec.frame = platform::Rect{0, 0, 750, 500};
     spec.menus = build_menus();
     // The telescope button is there only when a telescope link is set at start-up.

@@ -1,17 +1,20 @@
 #include "ui/main_window.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "analysis/histogram.h"
+#include "capture/exposure.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "defaults/defaults_command.h"
+#include "display/image_change.h"
+#include "display/mouse.h"
+#include "files/file_commands.h"
 #include "platform/host.h"
-#include "platform/paths.h"
+#include "process/vertical_smoothing.h"
 #include "settings/settings.h"
 #include "ui/commands.h"
-
-const char AppName[] = "HVK_r4_USB";
+#include "ui/window_commands.h"
 
 namespace {
 TNoct_rz4Window* g_main_window = nullptr;
@@ -23,6 +26,14 @@ std::string plain_menu_text(const char* text) {
     }
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+void send_to_window(int id) {
+    if (g_main_window) g_main_window->SendCommand(id);
+}
+
+void rebuild_toolbar() {
+    if (platform::MainView* v = main_view()) v->SetToolbar(build_toolbar(telescope != 'n'));
 }
 }  // namespace
 
@@ -39,29 +50,33 @@ TNoct_rz4Window::TNoct_rz4Window() {
     Geo = 0;
     Big = 0;
     Rop = 0;
-    SetCaption(nullptr);
+    ::SetCaption(nullptr);
     main_window_handle = this;
     g_main_window = this;
+    set_command_sender(send_to_window);
+    set_toolbar_updater(rebuild_toolbar);
 }
 
 TNoct_rz4Window::~TNoct_rz4Window() {
-    if (g_main_window == this) g_main_window = nullptr;
+    if (g_main_window == this) {
+        g_main_window = nullptr;
+        set_command_sender(nullptr);
+        set_toolbar_updater(nullptr);
+        set_main_view(nullptr);
+    }
     if (main_window_handle == this) main_window_handle = nullptr;
 }
 
 void TNoct_rz4Window::AttachView(platform::MainView* view) {
-    view_ = view;
-    if (view_) {
-        view_->SetCaption(std::string(AppName) + " - " + FileName);
-        view_->SetScrollRange(ScrollRangeX, ScrollRangeY);
-    }
+    set_main_view(view);
+    if (view) view->SetScrollRange(ScrollRangeX, ScrollRangeY);
 }
 
 void TNoct_rz4Window::SendCommand(int id) {
     const CommandEntry* e = find_command(id);
     if (!e) return;
     if (e->handler) {
-        (this->*(e->handler))();
+        e->handler();
         return;
     }
     // The routine behind this command has not been built into this version yet:
@@ -74,16 +89,10 @@ void TNoct_rz4Window::SendCommand(int id) {
 platform::CommandState TNoct_rz4Window::QueryCommand(int id) {
     const CommandEntry* e = find_command(id);
     if (!e || !e->enabler) return {};
-    return (this->*(e->enabler))();
+    return e->enabler();
 }
 
 std::string TNoct_rz4Window::Hint(int id) { return hint_text(id); }
-
-void TNoct_rz4Window::SetCaption(const char* name) {
-    const char* n = name ? name : "(Untitled)";
-    std::snprintf(FileName, sizeof FileName, "%s", n);
-    if (view_) view_->SetCaption(std::string(AppName) + " - " + FileName);
-}
 
 void TNoct_rz4Window::clear_messages(int place) { ::clear_messages(place); }
 
@@ -94,53 +103,33 @@ void TNoct_rz4Window::OnPaint(platform::DC& dc, const platform::Rect& client) {
     Paint(dc, true, client);
 }
 
-void TNoct_rz4Window::OnSize(int width, int height) { EvSize(width, height); }
-
-void TNoct_rz4Window::Info() {
-    std::string text;
-    int taken = 0;
-    for (int i = 0; i < 15; ++i) {
-        if (i > 0 && std::strlen(process_info[i]) <= 1) break;
-        text.append(process_info[i], strnlen(process_info[i], sizeof process_info[i]));
-        text += " \n";
-        ++taken;
-    }
-    (void)taken;
-    messages(50, text.c_str());
-}
-
-void TNoct_rz4Window::Help_Using() {
-    const std::string path = platform::data_root() + "/HVK_r4.hlp";
-    if (!platform::show_help(path)) {
-        platform::message_box("WinHelp failed!", "HVK_R2", platform::Buttons::Ok, platform::Icon::Error);
-    }
-}
-
-void TNoct_rz4Window::Help_About() {
-    platform::message_box(std::string("HVK_R4_USB\nVersion ") + HVK_VERSION +
-                              "\n\nImaging, focusing, autoguiding and telescope control for the HVK cooled CCD "
-                              "camera, with on-the-spot image processing and measurement.",
-                          "About HVK_R4_USB", platform::Buttons::Ok, platform::Icon::Information);
-}
-
-void TNoct_rz4Window::PaintIt() {
-    UpdatePalette(true);
-    AdjustScroller();
-}
-
-void TNoct_rz4Window::CmExit() {
-    if (view_) view_->Close();
-}
-
-void TNoct_rz4Window::CmFocusFrameReset() { focus_frame_reset(); }
-
-platform::CommandState TNoct_rz4Window::CePickStar() const { return {true, pick_star != 0}; }
-platform::CommandState TNoct_rz4Window::CeTrain() const { return {telescope != 'n', false}; }
-platform::CommandState TNoct_rz4Window::CeStart() const { return {telescope != 'n', false}; }
-platform::CommandState TNoct_rz4Window::CeControl() const { return {telescope != 'n', false}; }
-platform::CommandState TNoct_rz4Window::CeCopy() const { return {Dib != nullptr, false}; }
-platform::CommandState TNoct_rz4Window::CeFit() const { return {true, Fit != 0}; }
-platform::CommandState TNoct_rz4Window::CeGeo() const { return {binned != 0, Geo != 0}; }
-platform::CommandState TNoct_rz4Window::CeBig() const { return {binned != 0, Big != 0}; }
-platform::CommandState TNoct_rz4Window::CeColPal() const { return {true, colour_palette != 0}; }
-platform::CommandState TNoct_rz4Window::CeStretchPal() const { return {true, stretch_palette != 0}; }
+void TNoct_rz4Window::Info() { ::Info(); }
+void TNoct_rz4Window::Help_Using() { ::Help_Using(); }
+void TNoct_rz4Window::Help_About() { ::Help_About(); }
+void TNoct_rz4Window::CmExit() { ::CmExit(); }
+void TNoct_rz4Window::HV_Control() { ::HV_Control(); }
+void TNoct_rz4Window::CmINI() { ::CmINI(); }
+void TNoct_rz4Window::CmFileOpen() { ::CmFileOpen(); }
+void TNoct_rz4Window::CmFileSave() { ::CmFileSave(); }
+void TNoct_rz4Window::CmTifSave() { ::CmTifSave(); }
+void TNoct_rz4Window::CmFITSSave() { ::CmFITSSave(); }
+void TNoct_rz4Window::CmSaveAsFits() { ::CmSaveAsFits(); }
+void TNoct_rz4Window::CmFileDelete() { ::CmFileDelete(); }
+void TNoct_rz4Window::CmEditFITSText() { ::CmEditFITSText(); }
+void TNoct_rz4Window::CmViewFITSText() { ::CmViewFITSText(); }
+void TNoct_rz4Window::CmDarkFile() { ::CmDarkFile(); }
+void TNoct_rz4Window::CmFlatField() { ::CmFlatField(); }
+void TNoct_rz4Window::CmPrintSetup() { ::CmPrintSetup(); }
+void TNoct_rz4Window::CmPrint() { ::CmPrint(); }
+void TNoct_rz4Window::CmPickStar() { ::CmPickStar(); }
+void TNoct_rz4Window::CmFocusFrame() { ::CmFocusFrame(); }
+void TNoct_rz4Window::undo_restore_option() { ::undo_restore_option(); }
+void TNoct_rz4Window::CmFit() { ::CmFit(); }
+void TNoct_rz4Window::CmGeo() { ::CmGeo(); }
+void TNoct_rz4Window::CmBig() { ::CmBig(); }
+void TNoct_rz4Window::CmColPal() { ::CmColPal(); }
+void TNoct_rz4Window::CmStretchPal() { ::CmStretchPal(); }
+void TNoct_rz4Window::CmCopy() { ::CmCopy(); }
+void TNoct_rz4Window::CmMirror() { ::CmMirror(); }
+void TNoct_rz4Window::CmHistogram() { ::CmHistogram(); }
+void TNoct_rz4Window::venetian_enhance() { ::venetian_enhance(); }

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "camera/vertical_smoothing.h"
 #include "core/state.h"
+#include "platform/paths.h"
+#include "support/display_refresh.h"
+#include "support/script_runner.h"
 
 namespace {
 
@@ -99,7 +103,7 @@ TEST_F(VerticalSmoothing, CommandSmoothsTheShownPlaneAndRebindsThePlanes) {
     image.fred3 = &trial_int;
     undo.fred3 = &save_int;
     const std::vector<unsigned short> src(trial_int, trial_int + kPlaneSamples);
-    venetian_enhance();
+    EXPECT_TRUE(RefreshesDisplay(venetian_enhance));
     EXPECT_EQ(image.fred3, &image_int);
     EXPECT_EQ(undo.fred3, &undo_int);
     const std::vector<unsigned short> want = expected(src, true, 0);
@@ -107,6 +111,29 @@ TEST_F(VerticalSmoothing, CommandSmoothsTheShownPlaneAndRebindsThePlanes) {
     for (long i = 0; i < intlength; ++i) ASSERT_EQ(save_int[i], src[i]) << i;
     EXPECT_EQ(image_int[500], 3);
     EXPECT_EQ(std::string(process_info[0]), "Vertical Smoothing Filter");
+}
+
+}  // namespace
+
+namespace {
+
+int display_writes(const ScriptRun& run) {
+    int n = 0;
+    for (const auto& l : run.lines) {
+        if (l.find("\"file-written\"") != std::string::npos && l.find("hvk_r4.bmp") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// The menu command, as a user chooses it, shows its result: the display file
+// is written once more than when the program only starts and idles.
+TEST(VerticalSmoothingCommand, ScriptModeRewritesTheDisplayFile) {
+    const std::filesystem::path base = std::filesystem::path(std::getenv("HVK_R4_ROOT")) / "runs";
+    const ScriptRun idle = run_script_in(base / "idle", base / "idle-root", "wait 10\n");
+    const ScriptRun smoothed = run_script_in(base / "cmd", base / "cmd-root", "wait 10\ncommand 127\n");
+    ASSERT_EQ(idle.code, 0);
+    ASSERT_EQ(smoothed.code, 0);
+    EXPECT_EQ(display_writes(smoothed), display_writes(idle) + 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "calib/planes.h"
+#include "core/planes.h"
 
 #include <gtest/gtest.h>
 

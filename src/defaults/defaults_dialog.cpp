@@ -1,4 +1,4 @@
-#include "settings/defaults_dialog.h"
+#include "defaults/defaults_dialog.h"
 
 #include <unistd.h>
 

@@ -11,9 +11,9 @@
 #include "camera/commands.h"
 #include "core/messages.h"
 #include "core/state.h"
-#include "settings/defaults_dialog.h"
+#include "defaults/defaults_dialog.h"
 #include "settings/settings.h"
-#include "settings_support.h"
+#include "settings/settings_support.h"
 #include "ui/app.h"
 #include "ui/commands.h"
 

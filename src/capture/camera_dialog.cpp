@@ -1,4 +1,6 @@
-#include "camera/camera_dialog.h"
+#include "capture/camera_dialog.h"
+
+#include "camera/exposure_time.h"
 
 #include <climits>
 #include <cstdio>
@@ -7,7 +9,7 @@
 
 #include "calib/accumulate.h"
 #include "camera/commands.h"
-#include "camera/exposure.h"
+#include "capture/exposure.h"
 #include "camera/readout.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -147,13 +149,7 @@ platform::DialogTemplate camera_template() {
 
 // An exposure shorter than 12 seconds can be a self-guiding exposure.
 bool short_enough(char range, int value) {
-    switch (range) {
-    case 'q': return value < 12000;
-    case 'h': return value < 1200;
-    case 't': return value < 120;
-    case 's': return value < 12;
-    default: return false;
-    }
+    return range != 'm' && static_cast<long long>(value) * exposure_unit_ms(range) < 12000;
 }
 
 }  // namespace
@@ -330,8 +326,7 @@ void THVDialog::EvCommand(int id) {
         // A value of 0, or anything that is not a positive number, keeps the
         // dialog open; so does a value whose exposure series (up to 256 times
         // the time) could not be counted in milliseconds.
-        const long long unit = exp_range == 'q' ? 1 : exp_range == 'h' ? 10 : exp_range == 't' ? 100
-                             : exp_range == 's' ? 1000 : 60000;
+        const long long unit = exposure_unit_ms(exp_range);
         if (!ok || v <= 0 || v * unit * 256 > INT_MAX) return;
         exp_value = static_cast<int>(v);
         CloseWindow(1);

@@ -1,4 +1,4 @@
-#include "calib/planes.h"
+#include "core/planes.h"
 
 #include <algorithm>
 
@@ -22,3 +22,5 @@ void restore_image(unsigned short* fredptr, unsigned short* undoptr) { copy_plan
 void copy_image(unsigned short* fredptr, unsigned short* trialptr) { copy_plane(trialptr, fredptr); }
 
 void backup_image(unsigned short* fredptr, unsigned short* trialptr) { copy_plane(fredptr, trialptr); }
+
+bool has_label_band(const unsigned short* plane) { return plane && plane[4] + plane[5] == 34; }

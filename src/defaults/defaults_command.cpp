@@ -1,12 +1,12 @@
 // The main window's "Set Program Defaults" command.
 #include "core/messages.h"
 #include "core/state.h"
-#include "settings/defaults_dialog.h"
+#include "defaults/defaults_dialog.h"
 #include "settings/settings.h"
-#include "ui/commands.h"
-#include "ui/main_window.h"
+#include "core/window.h"
+#include "defaults/defaults_command.h"
 
-void TNoct_rz4Window::CmINI() {
+void CmINI() {
     // Start from the file, so the dialog shows what is kept; a file that
     // cannot be read is replaced by the settings in force.
     if (LoadINIFile(ini_file) != 0) {
@@ -22,9 +22,9 @@ void TNoct_rz4Window::CmINI() {
     // Cancel keeps the changed values for this run too, so the tool bar follows
     // the telescope link either way: the telescope button goes when there is no
     // link and comes back at its place when there is one.
-    if (View()) View()->SetToolbar(build_toolbar(telescope != 'n'));
+    update_toolbar();
 
     // Repaint the whole window: the background colour may have changed, which
     // the window's erase step takes up from back_changed.
-    if (View()) View()->Invalidate();
+    invalidate_window();
 }

@@ -11,3 +11,7 @@ void restore_image(unsigned short* fredptr, unsigned short* undoptr);
 void copy_image(unsigned short* fredptr, unsigned short* trialptr);
 // Trial plane := image plane.
 void backup_image(unsigned short* fredptr, unsigned short* trialptr);
+
+// True when the plane carries the label signature (samples 4 and 5 sum to 34):
+// rows 0 … 9 then hold the label band, which filters leave as it is.
+bool has_label_band(const unsigned short* plane);

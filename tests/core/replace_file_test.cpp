@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "files/replace_file.h"
+#include "core/replace_file.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 

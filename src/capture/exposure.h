@@ -19,6 +19,19 @@ extern int pick_star_save;           // pick mode was on when the camera command
 extern int darkframes;               // guide frames a matching self-guiding dark frame takes
 extern int selfguidingframes;        // guide frames of the last self-guided exposure
 
+// Where guiding plugs into the exposure run. Each hook is called when set;
+// guiding sets them (and the availability flags) when it is built in.
+struct ExposureHooks {
+    void (*wait_pass)() = nullptr;       // every pass of an exposure's wait loop
+    void (*field_switch)() = nullptr;    // between the first and the second field of a full-resolution read
+    void (*after_readout)() = nullptr;   // once a frame has been read in full
+    bool selfguiding_available = false;        // self-guiding can run in this version
+    bool guider_guiding_available = false;     // guider-camera guiding can run in this version
+};
+extern ExposureHooks exposure_hooks;
+
+// "HVK R4 Camera &Interface": the camera dialog, then the exposure run it asks for.
+void HV_Control();
 // Ends one exposure's processing: history, display, auto-save.
 void CmShowImage();
 // Focus mode, run from the camera dialog's Start button.

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "calib/accumulate.h"
-#include "camera/camera_dialog.h"
+#include "capture/camera_dialog.h"
 #include "camera/commands.h"
-#include "camera/exposure.h"
+#include "capture/exposure.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
 #include "files/native_file.h"

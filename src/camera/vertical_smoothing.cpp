@@ -1,0 +1,39 @@
+#include "camera/vertical_smoothing.h"
+
+#include "core/planes.h"
+#include "core/history.h"
+#include "core/state.h"
+
+int venetian_flipflop = 0;
+
+void venetian_blind(unsigned short* plane, unsigned short* undo) {
+    if (!plane || !undo) return;
+    undo_image(plane, undo);
+    venetian_pass(plane, undo);
+    add_process_info("Vertical Smoothing Filter");
+}
+
+void venetian_pass(unsigned short* plane, const unsigned short* undo) {
+    if (!plane || !undo) return;
+    venetian_flipflop = venetian_flipflop ? 0 : 1;
+    const int st = has_label_band(plane) ? 10 : 0;
+    const int w = width1;
+    // Columns 0 .. width2 - 1: the last column keeps its value.
+    if (venetian_flipflop == 1) {
+        // Each row with the row below; the last row has none and stays.
+        for (int y = st; y <= height1 - 2; ++y) {
+            const unsigned short* a = undo + y * w;
+            const unsigned short* b = a + w;
+            unsigned short* out = plane + y * w;
+            for (int x = 0; x < width2; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
+        }
+    } else {
+        // Each row with the row above; row st has none inside the image and stays.
+        for (int y = height1 - 1; y >= st + 1; --y) {
+            const unsigned short* a = undo + y * w;
+            const unsigned short* b = a - w;
+            unsigned short* out = plane + y * w;
+            for (int x = 0; x < width2; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
+        }
+    }
+}

@@ -1,0 +1,527 @@
+#include "capture/exposure.h"
+
+#include "capture/camera_dialog.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "calib/accumulate.h"
+#include "calib/calibration.h"
+#include "core/planes.h"
+#include "capture/camera_dialog.h"
+#include "camera/commands.h"
+#include "camera/readout.h"
+#include "camera/transport.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "files/fits.h"
+#include "guide/centroid.h"
+#include "guide/guiding_state.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "camera/exposure_time.h"
+#include "core/command_ids.h"
+#include "core/window.h"
+#include "files/file_commands.h"
+
+char selfguiding_exp_range = 's';
+int selfguiding_exp_value = 0;
+int selfguidinghigh = 0;
+int selfguiding21 = 0;
+int highres21_selfguide = 0;
+int last_selfguided = 0;
+int focus_wait = 0;
+int start_autoguidercam = 0;
+int start_maincam = 0;
+int pick_star_save = 0;
+int darkframes = 0;
+int selfguidingframes = 0;
+ExposureHooks exposure_hooks;
+
+namespace {
+
+// Progress steps of one exposure: longer exposures move the bar more often.
+int progress_steps() {
+    if (exp_range == 'm' || (exp_range == 's' && exp_value >= 13)) return 20;
+    if (exp_range == 's' && exp_value >= 5) return 6;
+    return 2;
+}
+
+bool before(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) < 0; }
+
+// The progress window of the run, made and destroyed as the steps need it.
+class RunProgress {
+public:
+    void Caption(const std::string& text) {
+        std::snprintf(progress_caption, sizeof progress_caption, "%s", text.c_str());
+        changecaption = 1;
+        if (dialog_) dialog_->ProgressUpdate();
+    }
+    void Show() {
+        if (!dialog_) {
+            dialog_ = std::make_unique<TProgressDialog>();
+            dialog_->Create();
+        }
+        dialog_->ProgressUpdate();
+    }
+    void Update() {
+        if (dialog_) dialog_->ProgressUpdate();
+    }
+    void Destroy() { dialog_.reset(); }
+
+private:
+    std::unique_ptr<TProgressDialog> dialog_;
+};
+
+// Says plainly that a guiding option of the run is not built into this version;
+// the run continues without it.
+void guiding_not_available(const char* what) {
+    platform::message_box(std::string("Sorry, ") + what + " is not available yet in this version of " + AppName +
+                              ".\nThe exposure runs without it.",
+                          "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
+}
+
+// The wait of an exposure in seconds or minutes: progress, periodic clears of
+// the vertical registers, the interlace beep, and the stopping pump.
+void long_wait(RunProgress& win) {
+    const int t = progress_steps();
+    win.Show();
+    const std::uint32_t now = timeGetTime();
+    ticks = now;
+    endticks = now + static_cast<std::uint32_t>(exposure);
+    std::uint32_t next_step = now + static_cast<std::uint32_t>(exposure / t);
+    std::uint32_t next_clear = now + 10000;
+    const std::uint32_t beep_time = now + static_cast<std::uint32_t>(download_time + download_time / 50);
+    bool beeped = false;
+    while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+        const std::uint32_t n = timeGetTime();
+        if (highres_intl && !selfguiding && !beeped && !before(n, beep_time)) {
+            platform::beep();
+            beeped = true;
+        }
+        if (!before(n, next_clear)) {
+            HV_clearvert();
+            next_clear += 10000;
+        }
+        if (!before(n, next_step)) {
+            ::progress += 256 / t;
+            win.Update();
+            next_step += static_cast<std::uint32_t>(exposure / t);
+        }
+        if (exposure_hooks.wait_pass) exposure_hooks.wait_pass();
+        clear_messages(0);
+        ticks = timeGetTime();
+    }
+}
+
+// The wait of a short-range exposure of a second or more: no messages handled,
+// the vertical registers cleared every 10 seconds.
+void short_range_wait() {
+    if (exposure < 1000) return;
+    const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(exposure);
+    for (;;) {
+        const std::uint32_t now = timeGetTime();
+        if (!before(now, end)) break;
+        const std::uint32_t next = now + 10000;
+        platform::sleep_until(before(next, end) ? next : end);
+        if (before(timeGetTime(), end)) HV_clearvert();
+    }
+}
+
+// The second exposure of the non-interlaced mode.
+void second_exposure(RunProgress& win) {
+    if (exp_range == 's' || exp_range == 'm') {
+        win.Caption("SECOND EXPOSURE");
+        ::progress = 0;
+        long_wait(win);
+    } else if (exposure > 1000) {
+        const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(exposure);
+        ticks = timeGetTime();
+        endticks = end;
+        while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+            clear_messages(0);
+            ticks = timeGetTime();
+        }
+    }
+}
+
+// Reads the frame of the current mode; false when the second exposure of the
+// non-interlaced mode was stopped and the frame is not complete.
+bool readout(RunProgress& win) {
+    std::string caption = "READ RZ CAMERA";
+    if (no_images >= 2) {
+        caption += " (Left - " + std::to_string(no_images) + ")";
+    } else {
+        caption += binned ? " - takes 1 - 2 seconds" : " - takes 3 - 4 seconds";
+    }
+    win.Caption(caption);
+    ccd_frame = highres_intl ? 1 : 3;
+    if (!(exp_range == 's' || exp_range == 'm')) win.Show();
+
+    charimageptr = reinterpret_cast<char*>(*image.fred3);
+    intimageptr = *image.fred3;
+    if (binned) {
+        HV_binned_read();
+        return true;
+    }
+    interlaced_line = 0;
+    HV_first_read();
+    if (highres_intl) {
+        if (exposure_hooks.field_switch) exposure_hooks.field_switch();
+        win.Caption("READ RZ CAMERA - Interlaced");
+        ccd_frame = 2;
+        interlaced_line = 1;
+        HV_first_read();
+        field_correction();
+    } else if (highres_nonintl) {
+        ccd_frame = 3;
+        HV_clearvert();
+        HV_wiper();
+        if (exposure_hooks.field_switch) exposure_hooks.field_switch();
+        second_exposure(win);
+        if (end_loop) return false;
+        win.Caption("READ RZ CAMERA - Interlaced(2nd Exposure)");
+        HV_clearvert();
+        ccd_frame = 2;
+        interlaced_line = 1;
+        HV_first_read();
+        field_correction();
+    } else if (binned21) {
+        fill_binned(*image.fred3);
+    }
+    return true;
+}
+
+
+// ---- The steps of a run ----
+
+// Entry: the run's flags from their idle state, the default calibration file
+// names, the image plane bound.
+void run_entry() {
+    start_maincam = 0;
+    cont_work = 0;
+    series_work = 0;
+    end_loop = 0;
+    switched_frame = 0;
+    interlaced_line = 0;
+    switching = 0;
+    pick_star_save = pick_star ? 1 : 0;
+    pick_star = 0;
+    if (!DarkFileName[0]) std::snprintf(DarkFileName, sizeof DarkFileName, "%s", "c:\\dark.def");
+    if (!FlatFileName[0]) std::snprintf(FlatFileName, sizeof FlatFileName, "%s", "c:\\flat.def");
+    image.fred3 = &image_int;
+    darkframe_loaded = 0;
+    flatfield_loaded = 0;
+    last_selfguided = 0;
+}
+
+// Finds the camera when it has not been found yet; false (after saying so)
+// when there is none.
+bool run_connect() {
+    while (!got_hv) {
+        if (LoadINIFile() != 0) messages(1);
+        CollectingUSBHidInfo();
+        if (!got_hv) {
+            messages(50, "Sorry, No camera found on USB");
+            return false;
+        }
+        GetCCDType();
+    }
+    return true;
+}
+
+// The camera dialog; false when it was left without Take Photo (focus mode's
+// last frame is then shown, and the guider camera opened when asked for).
+bool run_dialog() {
+    orig_avg = 0;
+    orig_x = orig_y = 0;
+    merge_x = merge_y = 0;
+    no_images = 1;
+    THVDialog dialog;
+    if (dialog.Execute() == 1) return true;
+    if (focus_mode) {
+        show_wait_cursor();
+        image_prepare();
+        restore_cursor();
+        focus_mode = 0;
+    }
+    if (start_autoguidercam) {
+        start_autoguidercam = 0;
+        send_command(CM_GUIDERCAMERA);
+    }
+    return false;
+}
+
+// Set-up of the run: geometry, pixel size, exposure lengths, the switch to
+// two exposures when the field transfer is longer than the exposure.
+void run_setup() {
+    RZ_binned();
+    stopit = 1;
+    focus_mode = 0;
+    FITS_Pixwidth = binned ? 0.0232 : 0.0116;
+    FITS_Pixheight = binned ? 0.0224 : 0.0112;
+    image.fred3 = &image_int;
+    undo.fred3 = &undo_int;
+    exposure = exposure_ms(exp_value, exp_range);
+    selfguiding_exposure =
+        selfguiding_darkframe ? 100 : exposure_ms(selfguiding_exp_value, selfguiding_exp_range, ExposureUnits::UpToSeconds);
+    if (exposure < download_time && highres_intl) {
+        highres_intl = 0;
+        highres_nonintl = 1;
+    }
+    FITS_Exptime = 0;
+    show_wait_cursor();
+    std::snprintf(image_name, sizeof image_name, "%s", "RZ Camera Image");
+}
+
+// The count-down before the first exposure, one beep a second.
+void run_start_delay(RunProgress& win) {
+    if (!exposure_delay) return;
+    ::progress = 0;
+    win.Show();
+    for (int i = 0; i < pause_secs; ++i) {
+        win.Caption("EXPOSURE DELAY (Left - " + std::to_string(pause_secs - i) + ")");
+        one_sec_delay(1);
+        ::progress += 255 / pause_secs;
+        win.Update();
+        platform::beep();
+    }
+    win.Destroy();
+    ::progress = 0;
+}
+
+// Guiding from the guider camera and self-guiding plug into the run through
+// exposure_hooks; until they are built the run goes on without them.
+void run_guiding_options() {
+    if ((selfguiding || selfguiding_darkframe) && !exposure_hooks.selfguiding_available) {
+        guiding_not_available("self-guiding");
+        selfguiding = 0;
+        selfguiding_darkframe = 0;
+    }
+    if (guider_guiding && !exposure_hooks.guider_guiding_available) {
+        guiding_not_available("guiding with the guider camera");
+        guider_guiding = 0;
+    }
+}
+
+// One exposure: clears the camera and waits the exposure out (a stop asked for
+// between exposures drops it at once).
+void run_expose(RunProgress& win) {
+    if (cont_work) {
+        FITS_Exptime = exposure / 1000.0;
+        start_exp = static_cast<long>(platform::calendar_now());
+    } else {
+        FITS_Exptime += exposure / 1000.0;
+    }
+    std::string caption = "EXPOSURE UNDERWAY";
+    if (no_images >= 2) caption += " (Left - " + std::to_string(no_images) + ")";
+    win.Caption(caption);
+    ::progress = 0;
+
+    clear_messages(0);
+    HV_clearvert();
+    HV_wiper();
+    EchoCCD();
+
+    if (!end_loop) {
+        if (exp_range == 's' || exp_range == 'm') {
+            long_wait(win);
+        } else {
+            short_range_wait();
+        }
+    }
+    short_exposure = exposure < 1000;
+}
+
+// Dark subtraction, flat fielding and accumulation of a frame that was read in
+// full (even when a stop arrived while it was being read).
+void run_calibrate_and_accumulate(bool read, bool accumulate) {
+    if (read && darkframe_remove) {
+        image.fred3 = &image_int;
+        undo.fred3 = &undo_int;
+        const short r = auto_remove(darkframe_loaded, DarkFileName, reinterpret_cast<char*>(undo_int), image_int,
+                                    undo_int);
+        if (r == kCalibCannotOpen) messages(3);
+        else if (r == kCalibNotAccepted) messages(4);
+        else darkframe_loaded = 1;
+    }
+    if (read && flatfield_remove) {
+        image.fred3 = &image_int;
+        save.fred3 = &save_int;
+        const short r = auto_flatfield(flatfield_loaded, FlatFileName, reinterpret_cast<char*>(save_int), image_int,
+                                       save_int);
+        if (r == kCalibCannotOpen) messages(5);
+        else if (r == kCalibNotAccepted) messages(6);
+        else flatfield_loaded = 1;
+    }
+    if (read && accumulate && !continuous && !last_selfguided) {
+        const short r = slew_sum_alt
+                            ? slew_accumulate(image_int, trial_int, orig_x, orig_y, merge_x, merge_y, orig_max, orig_avg)
+                            : track_accumulate(image_int, trial_int, orig_x, orig_y, merge_x, merge_y, orig_max, orig_avg);
+        if (r == kAccumLost) {
+            no_images = 1;
+            messages(33);
+        } else if (r == kAccumNoStar) {
+            no_images = 1;
+            messages(34);
+        }
+    }
+}
+
+// The pause between continuous exposures, in minutes, with its progress in 16 steps.
+void run_continuous_pause(RunProgress& win) {
+    win.Caption("Pause between exposures");
+    ::progress = 0;
+    win.Show();
+    const std::uint32_t start = timeGetTime();
+    const std::uint32_t span = static_cast<std::uint32_t>(continuous_delay) * 60000u;
+    ticks = start;
+    endticks = start + span;
+    int step = 0;
+    while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+        clear_messages(0);
+        ticks = timeGetTime();
+        const std::uint32_t gone = static_cast<std::uint32_t>(ticks) - start;
+        const int due = static_cast<int>(static_cast<std::uint64_t>(gone) * 16 / span);
+        if (due > step && step < 16) {
+            step = due > 16 ? 16 : due;
+            ::progress = step * 16;
+            win.Update();
+        }
+    }
+    win.Destroy();
+}
+
+// The picked star becomes the star followed again.
+void restore_picked_star() {
+    pick_star_small = pick_small;
+    xcent = pick_xcent;
+    ycent = pick_ycent;
+}
+
+// End of the run: the series message, the star and merge references reset.
+void run_end() {
+    if (series_exposure) {
+        messages(50, "Exposure Series Completed");
+        exposure = exposure_save;
+    }
+    if (picked_star) {
+        restore_picked_star();
+    } else {
+        picked_star = 0;
+    }
+    orig_avg = 0;
+    orig_x = orig_y = 0;
+    merge_x = merge_y = 0;
+    xcent = old_xcent;
+    ycent = old_ycent;
+    if (!guider_guiding_standalone) {
+        x1 = old_xcent;
+        y1_ = old_ycent;
+    }
+    first_selfguide = 1;
+    switched_frame = 0;
+    selfguidinghigh = 0;
+    interlaced_line = 0;
+    restore_cursor();
+}
+
+}  // namespace
+
+void CmShowImage() {
+    end_exp = static_cast<long>(platform::calendar_now());
+    for (int i = 0; i < 15; ++i) process_info[i][0] = '\0';
+    int entry = 0;
+    if (darkframe_remove) std::snprintf(process_info[entry++], 40, "%s", "Dark Frame Subtracted");
+    if (flatfield_remove) std::snprintf(process_info[entry], 40, "%s", "Flatfield Applied");
+    restore_cursor();
+    image_prepare();
+    if (auto_save_fits) CmSaveAsFits();
+}
+
+void HV_Control() {
+    run_entry();
+    if (!run_connect()) return;
+    if (!run_dialog()) return;
+    run_setup();
+    const bool accumulate = no_images >= 2;
+
+    RunProgress win;
+    run_start_delay(win);
+    total_images = no_images;
+    cont_work = continuous;
+    series_work = series_exposure;
+    exposure_save = exposure;
+    int series_counter = 5;
+    run_guiding_options();
+
+    bool first_pass = true;
+    while (first_pass || cont_work || (series_work && series_counter >= 1)) {
+        first_pass = false;
+        switched_frame = 0;
+        interlaced_line = 0;
+        start_exp = static_cast<long>(platform::calendar_now());
+        bool shown = false;
+        while (no_images >= 1 && !end_loop) {
+            run_expose(win);
+            const bool read = !end_loop && readout(win);
+            if (read && exposure_hooks.after_readout) exposure_hooks.after_readout();
+            clear_messages(0);
+            imageptr = *image.fred3;
+            run_calibrate_and_accumulate(read, accumulate);
+            win.Destroy();
+            --no_images;
+            focus_stretch_only = 0;
+            if (accumulate && cont_work && no_images == 0) cont_work = 0;
+
+            if (cont_work) {
+                CmShowImage();
+                shown = true;
+                if (one_sec_delay(1)) {
+                    no_images = 0;
+                    cont_work = 0;
+                }
+                // The pause between exposures is skipped once the run was stopped.
+                if (cont_work && continuous_delay >= 1) run_continuous_pause(win);
+            }
+            if (no_images < 1) break;
+            if (!shown) {
+                CmShowImage();
+                shown = true;
+            }
+            if (picked_star) restore_picked_star();
+            shown = false;
+        }
+        if (!end_loop && !shown) CmShowImage();
+        if (cont_work && picked_star) restore_picked_star();
+        if (series_work) {
+            if (series_counter == 1 && cont_work) {
+                exposure = exposure_save;
+                series_counter = 5;
+            } else {
+                const long long next = static_cast<long long>(exposure) * 4;
+                exposure = next > INT_MAX ? INT_MAX : static_cast<int>(next);
+                --series_counter;
+            }
+        }
+        if (end_loop) break;
+        if (cont_work || (series_work && series_counter >= 1)) {
+            no_images = total_images;
+            if (series_work && !cont_work) {
+                // Each step of a series is a picture of its own: its FITS files
+                // carry its own exposure time and its frames are not summed onto
+                // the previous step's.
+                FITS_Exptime = 0;
+                orig_avg = 0;
+                orig_x = orig_y = 0;
+                merge_x = merge_y = 0;
+            }
+        }
+    }
+    run_end();
+}

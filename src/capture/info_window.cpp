@@ -1,0 +1,57 @@
+// The self-guiding information window.
+#include <cstdio>
+
+#include "capture/exposure.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "guide/guiding_state.h"
+#include "platform/paths.h"
+
+
+
+namespace {
+platform::DialogTemplate info_template() {
+    using K = platform::ControlKind;
+    platform::DialogTemplate t;
+    t.resource = TInfoDialog::kResource;
+    t.caption = info_caption;
+    t.width = 180;
+    t.height = 150;
+    t.controls = {
+        {-1, K::StaticText, "x", {5, 5, 15, 13}},   {101, K::ReadOnlyEdit, "", {16, 4, 44, 14}},
+        {-1, K::StaticText, "y", {48, 5, 58, 13}},  {102, K::ReadOnlyEdit, "", {59, 4, 87, 14}},
+        {-1, K::StaticText, "dx", {91, 5, 101, 13}}, {103, K::ReadOnlyEdit, "", {102, 4, 130, 14}},
+        {-1, K::StaticText, "dy", {134, 5, 144, 13}}, {104, K::ReadOnlyEdit, "", {145, 4, 173, 14}},
+    };
+    return t;
+}
+}  // namespace
+
+TInfoDialog::TInfoDialog() : TDialog(info_template()) {}
+
+void TInfoDialog::InfoUpdate() {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%1.1f", xcent + xcentdec * 0.1);
+    SetDlgItemText(101, buf);
+    std::snprintf(buf, sizeof buf, "%1.1f", ycent + ycentdec * 0.1);
+    SetDlgItemText(102, buf);
+    std::snprintf(buf, sizeof buf, "%1.1f", x3 * 0.001);
+    SetDlgItemText(103, buf);
+    std::snprintf(buf, sizeof buf, "%1.1f", y3 * 0.001);
+    SetDlgItemText(104, buf);
+    Invalidate();
+}
+
+void TInfoDialog::InfoCaption() { SetCaption(info_caption); }
+
+void TInfoDialog::EvPaint(platform::DC& dc) {
+    if (!got_guide_image) return;
+    platform::Dib dib;
+    if (!read_display_bmp(platform::map_path("c:\\hvk_r4f.bmp"), dib)) return;
+    dc.DrawDib(75, 66, dib);
+    dc.SelectPen({0, 255, 0});
+    dc.MoveTo(x1 + 79 - 20, y1_ + 66);
+    dc.LineTo(x1 + 79 + 20, y1_ + 66);
+    dc.MoveTo(x1 + 79, y1_ + 66 - 20);
+    dc.LineTo(x1 + 79, y1_ + 66 + 20);
+}

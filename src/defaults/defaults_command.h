@@ -1,0 +1,4 @@
+// The "Set Program Defaults" command.
+#pragma once
+
+void CmINI();

@@ -1,0 +1,25 @@
+#include "guide/guide_commands.h"
+
+#include "core/state.h"
+
+namespace {
+// Training and starting need a telescope link to send corrections to.
+platform::CommandState CeTrain() { return {telescope != 'n', false}; }
+platform::CommandState CeStart() { return {telescope != 'n', false}; }
+
+}  // namespace
+
+CommandSlice guide_command_slice() {
+    return {{
+        {CM_GUIDERCAMERA, MenuId::File, 120, "AutoGuider Camera \tCTL+G", false, nullptr, nullptr, "HV_Guider_Control",
+         "Load the AutoGuider Camera Control Dialog"},
+        {CM_TRAINGUIDE, MenuId::File, 160, "Train Auto-Guiding", false, nullptr, CeTrain, "CmTrainGuide",
+         ""},
+        {CM_STARTGUIDE, MenuId::File, 170, "Start Auto-Guiding", false, nullptr, CeStart, "CmStartGuide",
+         ""},
+        {CM_GUIDE_TELESCOPE, MenuId::Internal, 640, "", false, nullptr, nullptr, "GuideTelescope",
+         ""},
+        {CM_GUIDER_STANDALONE, MenuId::Internal, 650, "", false, nullptr, nullptr, "Guider_Start_Standalone",
+         ""},
+    }, {{ctrl_key('G'), CM_GUIDERCAMERA}}};
+}

@@ -1,0 +1,63 @@
+#include "process/process_commands.h"
+
+#include "process/vertical_smoothing.h"
+
+namespace {
+}  // namespace
+
+CommandSlice process_command_slice() {
+    return {{
+        {CM_STRETCHMAX, MenuId::View, 290, "Max Palette Stretch\tCTL+M", false, nullptr, nullptr, "CmStretchMax",
+         ""},
+        {CM_CONTRASTNORMAL, MenuId::Contrast, 380, "&Normal Stretch\tCTL+N", false, nullptr, nullptr, "CmContrastNormal",
+         "Adjust the Contrast manually. setting max and min values"},
+        {CM_CONTRASTPOWER, MenuId::Contrast, 390, "&Power Law Stretch", false, nullptr, nullptr, "CmContrastPower",
+         "Power Law contrast stretch"},
+        {CM_CONTRASTSINE, MenuId::Contrast, 400, "&Sine Law Stretch", false, nullptr, nullptr, "CmContrastSine",
+         ""},
+        {CM_CONTRASTBACKGROUND, MenuId::Contrast, 410, "&Remove Background\tCTL+B ", false, nullptr, nullptr, "CmContrastBackGround",
+         "Automatically make background black"},
+        {CM_CONTRASTORVEK, MenuId::Contrast, 420, "N&on-Linear Stretch", false, nullptr, nullptr, "CmContrastOrvek",
+         "Apply a non-linear stretch - good for nebulae"},
+        {CM_CONTRASTLOG, MenuId::Contrast, 430, "&Logarithmic Stretch", false, nullptr, nullptr, "CmContrastLog",
+         ""},
+        {CM_CONTRASTANTILOG, MenuId::Contrast, 440, "&Antilogarithmic Stretch", false, nullptr, nullptr, "CmContrastAntiLog",
+         ""},
+        {CM_CONTRASTINVERT, MenuId::Contrast, 450, "&Invert image to Negative", false, nullptr, nullptr, "CmContrastInvert",
+         ""},
+        {CM_UNSHARP, MenuId::Filters, 460, "&Unsharp masking HPF", false, nullptr, nullptr, "unsharp_enhance",
+         "Apply an unsharp mask - good for enhancing planetary detail"},
+        {CM_HIGHLOW, MenuId::Filters, 470, "&High Pass, Low Power", false, nullptr, nullptr, "highlow_enhance",
+         ""},
+        {CM_HIGHHIGH, MenuId::Filters, 480, "High Pass, High &Power", false, nullptr, nullptr, "highhigh_enhance",
+         ""},
+        {CM_SMOOTHSHARP, MenuId::Filters, 490, "&Smoother/Sharper Filter", true, nullptr, nullptr, "smoothsharp_enhance",
+         ""},
+        {CM_MEDIAN, MenuId::Filters, 500, "&Median Filter - Noise Reduction", false, nullptr, nullptr, "median_enhance",
+         "Median Filter - use to reduce electronic noise in image"},
+        {CM_GAUSSIAN, MenuId::Filters, 510, "&Gaussian Smoother Filter", false, nullptr, nullptr, "gaussian_enhance",
+         ""},
+        {CM_LOWPASS, MenuId::Filters, 520, "Low Pass &Weighted Mean &Smoother", true, nullptr, nullptr, "lowpass_enhance",
+         ""},
+        {CM_BASRELIEF, MenuId::Filters, 530, "&Bas Relief Generator", false, nullptr, nullptr, "basrelief_enhance",
+         ""},
+        {CM_GRADIENT, MenuId::Filters, 540, "Gradient &Filter", false, nullptr, nullptr, "gradient_enhance",
+         ""},
+        {CM_VERTICAL_SMOOTHING, MenuId::Filters, 550, "&Vertical Smoothing", false, venetian_enhance, nullptr, "venetian_enhance",
+         ""},
+        {CM_SUBTRACT, MenuId::Merging, 560, "&Subtract Image (Dark Frame)", false, nullptr, nullptr, "Subtract_Image",
+         "Subtract a dark frame from currently displayed image"},
+        {CM_FLATIMAGE, MenuId::Merging, 570, "Apply &Flat Field", true, nullptr, nullptr, "Flat_Image",
+         "Apply a flatfield to the currently displayed image"},
+        {CM_ADDIMAGE, MenuId::Merging, 580, "Merge two Images &together", false, nullptr, nullptr, "Add_Image",
+         "Merge current image with one already saved"},
+        {CM_AVERAGE, MenuId::Merging, 590, "Average &with current Image", false, nullptr, nullptr, "Average_Image",
+         ""},
+        {CM_CONTRAST_STRETCH, MenuId::Internal, 630, "", false, nullptr, nullptr, "contrast_stretch",
+         ""},
+        {CM_MAXSTRETCH_ON, MenuId::ToolbarOnly, 690, "", false, nullptr, nullptr, "CmMaxStretchOn",
+         "Use Max Palette Stretch on all Images"},
+        {CM_MAXSTRETCH_OFF, MenuId::ToolbarOnly, 700, "", false, nullptr, nullptr, "CmMaxStretchOff",
+         "Only use Max Palette Stretch on Focus Images"},
+    }, {{ctrl_key('N'), CM_CONTRASTNORMAL}, {ctrl_key('B'), CM_CONTRASTBACKGROUND}, {ctrl_key('M'), CM_STRETCHMAX}}};
+}

@@ -1,0 +1,15 @@
+#include "scope/scope_commands.h"
+
+#include "core/state.h"
+
+namespace {
+platform::CommandState CeControl() { return {telescope != 'n', false}; }
+
+}  // namespace
+
+CommandSlice scope_command_slice() {
+    return {{
+        {CM_TELESCOPE, MenuId::File, 180, "Telescope &Control", true, nullptr, CeControl, "CmControl",
+         "Control a LX200 telescope or Autoguider port"},
+    }, {}};
+}
