@@ -118,39 +118,39 @@ void accumulate_histogram(const unsigned short* fredptr) {
     most_pop = best;
 }
 
-short track_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& orig_x, int& orig_y, int& merge_x,
-                       int& merge_y, long& orig_max, long& /*orig_avg*/) {
+short track_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& ref_x, int& ref_y, int& new_x,
+                       int& new_y, long& ref_max, long& /*ref_avg*/) {
     if (!fredptr || !trialptr || fredptr == trialptr) return kAccumLost;
 
-    if (orig_x == 0) {
+    if (ref_x == 0) {
         // First frame: it becomes the sum, and the picked star (halved on a
         // binned image, whose pick was doubled) becomes the reference.
         start_sum(fredptr, trialptr);
         const int x = binned ? xcent / 2 : xcent;
         const int y = binned ? ycent / 2 : ycent;
         if (!locate_star(fredptr, x, y)) return kAccumNoStar;
-        orig_x = xcent;
-        orig_y = ycent;
-        orig_max = fredptr[static_cast<long>(ycent) * width1 + xcent];
+        ref_x = xcent;
+        ref_y = ycent;
+        ref_max = fredptr[static_cast<long>(ycent) * width1 + xcent];
         return kAccumAdded;
     }
 
     // A star that cannot be found, or whose peak changed beyond a factor of
     // three, is lost: the sum so far goes back on show.
-    if (!locate_star(fredptr, orig_x, orig_y)) {
+    if (!locate_star(fredptr, ref_x, ref_y)) {
         copy_image(fredptr, trialptr);
         return kAccumLost;
     }
     const long v = fredptr[static_cast<long>(ycent) * width1 + xcent];
-    if (v > 3 * orig_max || v < 0.3 * static_cast<double>(orig_max)) {
+    if (v > 3 * ref_max || v < 0.3 * static_cast<double>(ref_max)) {
         copy_image(fredptr, trialptr);
         return kAccumLost;
     }
-    merge_x = xcent;
-    merge_y = ycent;
-    const long dx = merge_x - orig_x, dy = merge_y - orig_y;
-    orig_x = merge_x;
-    orig_y = merge_y;
+    new_x = xcent;
+    new_y = ycent;
+    const long dx = new_x - ref_x, dy = new_y - ref_y;
+    ref_x = new_x;
+    ref_y = new_y;
 
     // Add the sum, shifted along with the star, onto the new frame. The source
     // row and column must lie strictly inside the plane (row 0 and column 0
@@ -171,19 +171,19 @@ short track_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& o
     return kAccumAdded;
 }
 
-short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& orig_x, int& orig_y, int& /*merge_x*/,
-                      int& merge_y, long& /*orig_max*/, long& orig_avg) {
+short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& ref_x, int& ref_y, int& /*new_x*/,
+                      int& new_y, long& /*ref_max*/, long& ref_avg) {
     if (!fredptr || !trialptr || fredptr == trialptr) return kAccumLost;
 
-    if (orig_avg == 0) {
+    if (ref_avg == 0) {
         accumulate_histogram(fredptr);
         start_sum(fredptr, trialptr);
         const long n = std::min(10000L, plane_samples());
         std::uint64_t sum = 0;
         for (long i = 0; i < n; ++i) sum += fredptr[i];
         // A frame darker than one unit on average still holds a reference:
-        // orig_avg 0 would make the next frame start the sum afresh.
-        orig_avg = std::max(1L, static_cast<long>(static_cast<double>(sum) * 0.0001));
+        // ref_avg 0 would make the next frame start the sum afresh.
+        ref_avg = std::max(1L, static_cast<long>(static_cast<double>(sum) * 0.0001));
 
         // Look for a star in the window, moving it down by ten rows at a time.
         const unsigned wanted = static_cast<unsigned>(most_pop) * 375u;
@@ -192,20 +192,20 @@ short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& or
             if (window_fits(offset) && window_peak(fredptr, offset) >= wanted) break;
             if (offset == 30) break;
         }
-        merge_y = offset;
+        new_y = offset;
         if (offset > 20 || !window_fits(offset)) return kAccumNoStar;
-        build_profiles(fredptr, merge_y, rowsum_1, colsum_1);
-        orig_x = 0;
-        orig_y = 0;
+        build_profiles(fredptr, new_y, rowsum_1, colsum_1);
+        ref_x = 0;
+        ref_y = 0;
         return kAccumAdded;
     }
 
-    if (!window_fits(merge_y)) {
+    if (!window_fits(new_y)) {
         copy_image(fredptr, trialptr);
         return kAccumLost;
     }
     accumulate_histogram(fredptr);
-    build_profiles(fredptr, merge_y, rowsum_2, colsum_2);
+    build_profiles(fredptr, new_y, rowsum_2, colsum_2);
     long row_totals[kShifts], col_totals[kShifts];
     const int sy = best_shift(rowsum_1, rowsum_2, row_totals);
     const int sx = best_shift(colsum_1, colsum_2, col_totals);
@@ -220,7 +220,7 @@ short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& or
 
     // Add the new frame, shifted back by the drift since the first frame, onto
     // the sum. The source row and column must lie strictly inside the plane.
-    const long ty = static_cast<long>(sy) + orig_y, tx = static_cast<long>(sx) + orig_x;
+    const long ty = static_cast<long>(sy) + ref_y, tx = static_cast<long>(sx) + ref_x;
     const unsigned div = static_cast<unsigned>(frame_divisor());
     const long y_lo = std::max(0L, 1 - ty), y_hi = std::min<long>(height1, height1 - ty);
     const long x_lo = std::max(0L, 1 - tx), x_hi = std::min<long>(width1, width1 - tx);
@@ -233,8 +233,8 @@ short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& or
             for (long x = x_lo; x < x_hi; ++x) out[x] = clip_sum(out[x], fredptr[from + x] / div);
         }
     }
-    orig_x += sx;
-    orig_y += sy;
+    ref_x += sx;
+    ref_y += sy;
     copy_image(fredptr, trialptr);
     return kAccumAdded;
 }

@@ -35,13 +35,13 @@ enum : short { kAccumAdded = 0, kAccumLost = 1, kAccumNoStar = 2 };
 // whose peak leaves 0.3 … 3 times its first peak, or that cannot be found, is
 // lost: the image plane gets the sum so far back and the result is kAccumLost.
 // A first frame without a star to follow gives kAccumNoStar.
-short track_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& orig_x, int& orig_y, int& merge_x,
-                       int& merge_y, long& orig_max, long& orig_avg);
-// Profile-matching accumulation (first frame while orig_avg = 0). The sum keeps
+short track_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& ref_x, int& ref_y, int& new_x,
+                       int& new_y, long& ref_max, long& ref_avg);
+// Profile-matching accumulation (first frame while ref_avg = 0). The sum keeps
 // the first frame's geometry; each later frame is shifted by the drift
 // measured from the row and column profiles.
-short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& orig_x, int& orig_y, int& merge_x,
-                      int& merge_y, long& orig_max, long& orig_avg);
+short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& ref_x, int& ref_y, int& new_x,
+                      int& new_y, long& ref_max, long& ref_avg);
 
 // Fills the display histogram `table` with the high bytes of the first
 // intlength samples and sets most_pop to the fullest entry (the lowest on a tie).

@@ -120,10 +120,10 @@ short load_calibration_frame(const char* fileName, char* byteptr, unsigned short
     return kCalibNotAccepted;
 }
 
-short auto_remove(int darkframe_loaded, const char* fileName, char* darkptr, unsigned short* fredptr,
+short auto_remove(int loaded, const char* fileName, char* darkptr, unsigned short* fredptr,
                   unsigned short* undoptr) {
     if (!fredptr || !undoptr) return kCalibNotAccepted;
-    if (darkframe_loaded == 0) {
+    if (loaded == 0) {
         const short r = load_calibration_frame(fileName, darkptr, undoptr);
         if (r != kCalibDone) return r;
     }
@@ -144,10 +144,10 @@ double flat_level(const unsigned short* flatptr) {
     return sum * (width1 == 376 ? 1.0 / 3700.0 : 1.0 / 7460.0);
 }
 
-short auto_flatfield(int flatfield_loaded, const char* fileName, char* flatptr, unsigned short* fredptr,
+short auto_flatfield(int loaded, const char* fileName, char* flatptr, unsigned short* fredptr,
                      unsigned short* saveptr) {
     if (!fredptr || !saveptr) return kCalibNotAccepted;
-    if (flatfield_loaded == 0) {
+    if (loaded == 0) {
         const short r = load_calibration_frame(fileName, flatptr, saveptr);
         if (r != kCalibDone) return r;
     }

@@ -6,15 +6,15 @@
 
 int venetian_flipflop = 0;
 
-void venetian_blind(unsigned short* plane, unsigned short* undo) {
-    if (!plane || !undo) return;
-    undo_image(plane, undo);
-    venetian_pass(plane, undo);
+void venetian_blind(unsigned short* plane, unsigned short* copy) {
+    if (!plane || !copy) return;
+    undo_image(plane, copy);
+    venetian_pass(plane, copy);
     add_process_info("Vertical Smoothing Filter");
 }
 
-void venetian_pass(unsigned short* plane, const unsigned short* undo) {
-    if (!plane || !undo) return;
+void venetian_pass(unsigned short* plane, const unsigned short* copy) {
+    if (!plane || !copy) return;
     venetian_flipflop = venetian_flipflop ? 0 : 1;
     const int st = has_label_band(plane) ? 10 : 0;
     const int w = width1;
@@ -22,7 +22,7 @@ void venetian_pass(unsigned short* plane, const unsigned short* undo) {
     if (venetian_flipflop == 1) {
         // Each row with the row below; the last row has none and stays.
         for (int y = st; y <= height1 - 2; ++y) {
-            const unsigned short* a = undo + y * w;
+            const unsigned short* a = copy + y * w;
             const unsigned short* b = a + w;
             unsigned short* out = plane + y * w;
             for (int x = 0; x < width2; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
@@ -30,7 +30,7 @@ void venetian_pass(unsigned short* plane, const unsigned short* undo) {
     } else {
         // Each row with the row above; row st has none inside the image and stays.
         for (int y = height1 - 1; y >= st + 1; --y) {
-            const unsigned short* a = undo + y * w;
+            const unsigned short* a = copy + y * w;
             const unsigned short* b = a - w;
             unsigned short* out = plane + y * w;
             for (int x = 0; x < width2; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);

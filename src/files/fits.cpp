@@ -59,8 +59,8 @@ bool read_data(InFile& in) {
 
 // Big-endian samples from pixels_int, plus the offset, into the plane.
 void convert_data(unsigned short* plane, unsigned offset) {
-    const long n = static_cast<long>(width1) * height1;
-    for (long i = 0; i < n; ++i) {
+    const long count = static_cast<long>(width1) * height1;
+    for (long i = 0; i < count; ++i) {
         const unsigned v = pixels_int[2 * i] * 256u + pixels_int[2 * i + 1] + offset;
         plane[i] = static_cast<unsigned short>(v & 0xFFFFu);
     }
@@ -72,16 +72,16 @@ void convert_data(unsigned short* plane, unsigned offset) {
 
 void fits_copy_text(char* dst, std::size_t dst_size, const std::string& text) {
     if (dst_size == 0) return;
-    const std::size_t n = std::min(text.size(), dst_size - 1);
-    std::memcpy(dst, text.data(), n);
-    dst[n] = '\0';
+    const std::size_t count = std::min(text.size(), dst_size - 1);
+    std::memcpy(dst, text.data(), count);
+    dst[count] = '\0';
 }
 
 void fits_text_card(char* card, const char* keyword, const char* value) {
-    std::string s = keyword;
-    s += value ? value : "";
-    s += '\'';
-    fixed_card(card, s);
+    std::string str = keyword;
+    str += value ? value : "";
+    str += '\'';
+    fixed_card(card, str);
 }
 
 std::string fits_card_value(const char* card) {
@@ -101,20 +101,20 @@ void fits_split_text(const char* text, char pieces[4][kFitsTextPiece]) {
     std::memset(pieces, ' ', 4 * kFitsTextPiece);
     if (!text) return;
     // Only what the four pieces can hold is placed; a longer text is cut.
-    const std::size_t n = strnlen(text, 4 * kFitsTextPiece);
-    for (std::size_t k = 0; k < n; ++k) pieces[k / kFitsTextPiece][k % kFitsTextPiece] = text[k];
+    const std::size_t count = strnlen(text, 4 * kFitsTextPiece);
+    for (std::size_t k = 0; k < count; ++k) pieces[k / kFitsTextPiece][k % kFitsTextPiece] = text[k];
 }
 
 void fits_join_text(const char* const cards[4], char* out, std::size_t out_size) {
-    std::string s;
+    std::string str;
     for (int i = 0; i < 4; ++i) {
         std::string v = fits_card_value(cards[i]);
         if (i == 3 && v.size() > 51) v.resize(51);
-        s += v;
+        str += v;
     }
     // Pieces without a closing quote run to column 80 and together exceed the
     // field; the text is kept as long as the field allows.
-    fits_copy_text(out, out_size, s);
+    fits_copy_text(out, out_size, str);
 }
 
 std::string fits_number(double value) {
@@ -125,21 +125,21 @@ std::string fits_number(double value) {
         return std::string("    ") + buf;
     }
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 10);
-    std::string s(buf, r.ptr);
-    for (char& c : s) {
+    std::string str(buf, r.ptr);
+    for (char& c : str) {
         if (c == 'e') c = 'E';
     }
-    while (s.size() < 11) s.insert(s.begin(), ' ');
-    return "    " + s;
+    while (str.size() < 11) str.insert(str.begin(), ' ');
+    return "    " + str;
 }
 
-double fits_parse_number(const char* text, std::size_t n) {
-    const std::string s(text, strnlen(text, n));
+double fits_parse_number(const char* text, std::size_t count) {
+    const std::string str(text, strnlen(text, count));
     std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    if (i < s.size() && s[i] == '+') ++i;
+    while (i < str.size() && std::isspace(static_cast<unsigned char>(str[i]))) ++i;
+    if (i < str.size() && str[i] == '+') ++i;
     double v = 0.0;
-    auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
+    auto r = std::from_chars(str.data() + i, str.data() + str.size(), v, std::chars_format::general);
     if (r.ec != std::errc()) return 0.0;
     return v;
 }
@@ -148,7 +148,7 @@ double fits_parse_number(const char* text, std::size_t n) {
 
 int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, const char* obj, const char* obs,
                  const char* date, const char* tel, const char* ins, const char* com, const char* his,
-                 int eightbit) {
+                 int eight_bit) {
     // The auto-save folder is made on every save; whether that works does not
     // matter to this file.
     (void)platform::make_dirs(platform::map_path(auto_save_dir));
@@ -162,7 +162,7 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
     auto text = [&](const char* keyword, const char* value) { fits_text_card(cards[k++], keyword, value); };
 
     card("SIMPLE  =                    T /");
-    card(eightbit ? "BITPIX  =                    8 /" : "BITPIX  =                   16 /");
+    card(eight_bit ? "BITPIX  =                    8 /" : "BITPIX  =                   16 /");
     card("NAXIS   =                    2 /");
     card(frame_binned() ? "NAXIS1  =                  376 /" : "NAXIS1  =                  752 /");
     card(frame_binned() ? "NAXIS2  =                  290 /" : "NAXIS2  =                  580 /");
@@ -198,22 +198,22 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
         if (!out.Write(c, kFitsCard)) return 1;
     }
 
-    const long n = static_cast<long>(width1) * height1;
+    const long count = static_cast<long>(width1) * height1;
     static const unsigned char zeros[2880] = {};
-    if (eightbit) {
-        for (long i = 0; i < n; ++i) fits_bytes8[i] = static_cast<unsigned char>(fredptr[i] >> 8);
-        if (!out.Write(fits_bytes8, static_cast<std::size_t>(n))) return 1;
-        const long pad = (2880 - n % 2880) % 2880;
+    if (eight_bit) {
+        for (long i = 0; i < count; ++i) fits_bytes8[i] = static_cast<unsigned char>(fredptr[i] >> 8);
+        if (!out.Write(fits_bytes8, static_cast<std::size_t>(count))) return 1;
+        const long pad = (2880 - count % 2880) % 2880;
         if (!out.Write(zeros, static_cast<std::size_t>(pad))) return 1;
     } else {
         const unsigned offset = FITS_SBIG ? 0u : 32768u;
-        for (long i = 0; i < n; ++i) {
+        for (long i = 0; i < count; ++i) {
             const unsigned v = (fredptr[i] - offset) & 0xFFFFu;
             pixels_int[2 * i] = static_cast<unsigned char>(v >> 8);
             pixels_int[2 * i + 1] = static_cast<unsigned char>(v & 0xFFu);
         }
         const int block = frame_binned() ? kBinnedBlock : kFullBlock;
-        for (long done = 0; done < 2 * n; done += block) {
+        for (long done = 0; done < 2 * count; done += block) {
             if (!out.Write(pixels_int + done, static_cast<std::size_t>(block))) return 1;
         }
         if (!out.Write(zeros, kFitsPadding16)) return 1;

@@ -167,10 +167,10 @@ void TFITSDialog::EndDialog() {
     fits_copy_text(FITS_Com, sizeof FITS_Com, read_back(*this, kComments, 254));
     const std::string focal = read_back(*this, kFocalLen, 19);
     const std::string aperture = read_back(*this, kAperture, 19);
-    const std::string exposure = read_back(*this, kExposure, 19);
+    const std::string exptime = read_back(*this, kExposure, 19);
     FITS_Focallen = fits_parse_number(focal.c_str(), focal.size());
     FITS_Aperture = fits_parse_number(aperture.c_str(), aperture.size());
-    FITS_Exptime = fits_parse_number(exposure.c_str(), exposure.size());
+    FITS_Exptime = fits_parse_number(exptime.c_str(), exptime.size());
     FITS_Diff = hour_;
     CloseWindow(kContinue);
 }

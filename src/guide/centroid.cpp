@@ -38,13 +38,13 @@ bool box_inside(int startx, int starty, int rad, int width, int height) {
 
 // Fills the histogram table1 and vals1 with the n × n box at (x0, y0) of a
 // plane of row stride `stride`; returns the box's peak.
-unsigned gather_box(const unsigned short* plane, int stride, int x0, int y0, int n) {
+unsigned gather_box(const unsigned short* plane, int stride, int x0, int y0, int count) {
     for (int i = 0; i < kCentreBins; ++i) table1[i] = 0;
     unsigned peak = 0;
     std::uint32_t* out = vals1;
-    for (int y = y0; y < y0 + n; ++y) {
+    for (int y = y0; y < y0 + count; ++y) {
         const unsigned short* row = plane + static_cast<long>(y) * stride;
-        for (int x = x0; x < x0 + n; ++x) {
+        for (int x = x0; x < x0 + count; ++x) {
             const unsigned v = row[x];
             ++table1[v >> 4];
             *out++ = v;
@@ -73,22 +73,22 @@ int background_bin() {
 // the division defined for an empty box and gives (1, 1) there. They cannot
 // overflow: the positive weights of a box of at most 39 × 39 cells sum to at
 // most 1521 × 65535 / 4, and a box index is at most 38.
-void box_moments(int n, double& xfloat, double& yfloat) {
-    const int cells = n * n;
+void box_moments(int count, double& xfloat, double& yfloat) {
+    const int cells = count * count;
     std::uint32_t sum = 0;
     for (int i = 0; i < cells; ++i) sum += vals1[i];
     const std::int32_t average = static_cast<std::int32_t>(sum / static_cast<std::uint32_t>(cells));
     std::int32_t total = 1, col_moment = 1, row_moment = 1;
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) {
-            const std::int32_t w = static_cast<std::int32_t>(vals1[r * n + c]) - average;
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < count; ++c) {
+            const std::int32_t w = static_cast<std::int32_t>(vals1[r * count + c]) - average;
             if (w > 0) {
-                vals1[r * n + c] = static_cast<std::uint32_t>(w);
+                vals1[r * count + c] = static_cast<std::uint32_t>(w);
                 total += w;
                 col_moment += w * c;
                 row_moment += w * r;
             } else {
-                vals1[r * n + c] = 0;
+                vals1[r * count + c] = 0;
             }
         }
     }
@@ -113,8 +113,8 @@ CentreResult find_centre_result(int startx, int starty, const unsigned short* fr
         centre_box(kCentreOutside, kCentreCaption);
         return CentreResult::Outside;
     }
-    const int x0 = startx - rad, y0 = starty - rad, n = 2 * rad + 1;
-    const unsigned peak = gather_box(fredptr, width, x0, y0, n);
+    const int x0 = startx - rad, y0 = starty - rad, count = 2 * rad + 1;
+    const unsigned peak = gather_box(fredptr, width, x0, y0, count);
 
     // Threshold a little above the background bin, computed in single precision
     // and truncated to a 16-bit sample value.
@@ -133,10 +133,10 @@ CentreResult find_centre_result(int startx, int starty, const unsigned short* fr
 
     // Stretch what lies above the threshold to the full 16-bit range.
     const std::uint32_t mult = 65535u / (peak - thresh);
-    for (int i = 0; i < n * n; ++i) vals1[i] = vals1[i] > thresh ? (vals1[i] - thresh) * mult : 0;
+    for (int i = 0; i < count * count; ++i) vals1[i] = vals1[i] > thresh ? (vals1[i] - thresh) * mult : 0;
 
     double xfloat = 0, yfloat = 0;
-    box_moments(n, xfloat, yfloat);
+    box_moments(count, xfloat, yfloat);
     if (ignore_small == 0 && (selfguiding || guiding)) {
         split_tenths(xfloat, xcent, xcentdec);
         split_tenths(yfloat, ycent, ycentdec);
@@ -161,8 +161,8 @@ int guider_find_centre(int startx, int starty, const unsigned short* fredptr, in
         centre_box(kCentreOutside, kGuiderCentreCaption);
         return 1;
     }
-    const int x0 = startx - rad, y0 = starty - rad, n = 2 * rad + 1;
-    const unsigned peak = gather_box(fredptr, kGuiderWidth, x0, y0, n);
+    const int x0 = startx - rad, y0 = starty - rad, count = 2 * rad + 1;
+    const unsigned peak = gather_box(fredptr, kGuiderWidth, x0, y0, count);
 
     // From bin 3939 up, bin × 16.64 passes 65535: a background that bright
     // takes the threshold 65535, so nothing in the box stands above it and the
@@ -174,14 +174,14 @@ int guider_find_centre(int startx, int starty, const unsigned short* fredptr, in
 
     // A faint star (peak below 17000) is brightened fourfold, clipping at 65535.
     const bool faint = peak < 17000;
-    for (int i = 0; i < n * n; ++i) {
+    for (int i = 0; i < count * count; ++i) {
         std::uint32_t v = vals1[i] > thresh ? vals1[i] - thresh : 0;
         if (faint) v = v < 16384 ? v * 4 : 65535;
         vals1[i] = v;
     }
 
     double xfloat = 0, yfloat = 0;
-    box_moments(n, xfloat, yfloat);
+    box_moments(count, xfloat, yfloat);
     split_tenths(xfloat, guider_xcent, guider_xcentdec);
     split_tenths(yfloat, guider_ycent, guider_ycentdec);
     guider_xcent += x0;

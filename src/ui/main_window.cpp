@@ -73,23 +73,23 @@ void TNoct_rz4Window::AttachView(platform::MainView* view) {
 }
 
 void TNoct_rz4Window::SendCommand(int id) {
-    const CommandEntry* e = find_command(id);
-    if (!e) return;
-    if (e->handler) {
-        e->handler();
+    const CommandEntry* entry = find_command(id);
+    if (!entry) return;
+    if (entry->handler) {
+        entry->handler();
         return;
     }
     // The routine behind this command has not been built into this version yet:
     // say so plainly rather than pretend.
-    std::string what = e->text && *e->text ? plain_menu_text(e->text) : std::string(e->function);
+    std::string what = entry->text && *entry->text ? plain_menu_text(entry->text) : std::string(entry->function);
     platform::message_box("Sorry, \"" + what + "\" is not available yet in this version of " + AppName + ".",
                           "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
 }
 
 platform::CommandState TNoct_rz4Window::QueryCommand(int id) {
-    const CommandEntry* e = find_command(id);
-    if (!e || !e->enabler) return {};
-    return e->enabler();
+    const CommandEntry* entry = find_command(id);
+    if (!entry || !entry->enabler) return {};
+    return entry->enabler();
 }
 
 std::string TNoct_rz4Window::Hint(int id) { return hint_text(id); }

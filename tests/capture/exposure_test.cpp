@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(AllFour, ExposureModes,
                          ::testing::Values(ModeCase{"binned", 126, 376, 290}, ModeCase{"binned21", 127, 752, 580},
                                            ModeCase{"interlaced", 128, 752, 580},
                                            ModeCase{"noninterlaced", 129, 752, 580}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Exposure, ShortExposureLeavesInterlacedForNonInterlacedAndStays) {
     Start();

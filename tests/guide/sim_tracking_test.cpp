@@ -93,7 +93,7 @@ TEST_P(SimPick, PickedStarIsCentroidedWhereTheSimulatorPutIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometry, SimPick, ::testing::Values(1, 0),
-                         [](const auto& info) { return info.param ? "Binned" : "Full"; });
+                         [](const auto& p) { return p.param ? "Binned" : "Full"; });
 
 TEST_F(SimCentroid, TrackedAccumulationOfADriftingFieldLinesTheFramesUp) {
     // 1.2 and −0.8 sensor pixels a second: 3 and −2 binned pixels per 5-second cycle.

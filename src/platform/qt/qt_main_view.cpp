@@ -136,7 +136,7 @@ void ContentWidget::focusInEvent(QFocusEvent* e) {
 
 // ---- MainWindow -----------------------------------------------------------
 
-MainWindow::MainWindow(MainWindowLogic& l, const MainWindowSpec& spec) : logic(&l) {
+MainWindow::MainWindow(MainWindowLogic& window_logic, const MainWindowSpec& spec) : logic(&window_logic) {
     setWindowTitle(qs(spec.caption));
     int w = spec.frame.width() > 0 ? spec.frame.width() : 750;
     int h = spec.frame.height() > 0 ? spec.frame.height() : 500;
