@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the shape of src/: nothing outside ui/ and app/ includes a ui/ header,
 # and the folders include each other along one line, without circles.
-# Prints the folder-level graph with -v.
+# Usage: check_layers.sh [-v] [SRC_DIR]   (-v prints the folder-level graph)
 set -euo pipefail
-cd "$(dirname "$0")/../src"
+verbose=0
+if [ "${1:-}" = "-v" ]; then verbose=1; shift; fi
+cd "${1:-$(dirname "$0")/../src}"
 
 status=0
 bad=$(grep -rl --include='*.cpp' --include='*.h' '#include "ui/' . | sed 's#^\./##' | grep -v '^ui/\|^app/' || true)
@@ -17,7 +19,7 @@ fi
 # and platform/usb count as platform.
 edges=$(grep -rHo --include='*.cpp' --include='*.h' '^#include "[a-z_]*/' . |
   sed -E 's#^\./([a-z_]+)/[^:]*:\#include "([a-z_]+)/#\1 \2#' | awk '$1 != $2' | sort -u)
-[ "${1:-}" = "-v" ] && echo "$edges"
+[ $verbose = 1 ] && echo "$edges"
 
 # tsort reports a cycle on stderr when the graph has one.
 if ! out=$(echo "$edges" | tsort 2>&1 >/dev/null) || [ -n "$out" ]; then
