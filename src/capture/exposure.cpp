@@ -200,6 +200,37 @@ bool readout(RunProgress& win) {
 
 // ---- The steps of a run ----
 
+// What the shown image needs of the settings a run changes before it reads a
+// frame: a run that ends before its first frame restores it, so the shown
+// image, its caption and what the savers write of it stay as they were.
+struct ShownImage {
+    int binned_, binned21_, highres_intl_, highres_nonintl_;
+    char name[sizeof image_name];
+    double pixwidth, pixheight, exptime;
+    long start, end;
+};
+
+ShownImage shown_image() {
+    ShownImage m{binned, binned21, highres_intl, highres_nonintl, {}, FITS_Pixwidth, FITS_Pixheight, FITS_Exptime,
+                 start_exp, end_exp};
+    std::memcpy(m.name, image_name, sizeof m.name);
+    return m;
+}
+
+void restore_shown_image(const ShownImage& m) {
+    binned = m.binned_;
+    binned21 = m.binned21_;
+    highres_intl = m.highres_intl_;
+    highres_nonintl = m.highres_nonintl_;
+    RZ_binned();
+    std::memcpy(image_name, m.name, sizeof image_name);
+    FITS_Pixwidth = m.pixwidth;
+    FITS_Pixheight = m.pixheight;
+    FITS_Exptime = m.exptime;
+    start_exp = m.start;
+    end_exp = m.end;
+}
+
 // Entry: the run's flags from their idle state, the default calibration file
 // names, the image plane bound.
 void run_entry() {
@@ -447,8 +478,10 @@ void CmShowImage() {
 void HV_Control() {
     run_entry();
     if (!run_connect()) return;
+    const ShownImage before = shown_image();
     if (!run_dialog()) return;
     run_setup();
+    int frames_read = 0;
     const bool accumulate = no_images >= 2;
 
     RunProgress win;
@@ -470,6 +503,7 @@ void HV_Control() {
         while (no_images >= 1 && !end_loop) {
             run_expose(win);
             const bool read = !end_loop && readout(win);
+            if (read) ++frames_read;
             if (read && exposure_hooks.after_readout) exposure_hooks.after_readout();
             clear_messages(0);
             imageptr = *image.fred3;
@@ -482,9 +516,12 @@ void HV_Control() {
             if (cont_work) {
                 CmShowImage();
                 shown = true;
+                // A stop during the one-second pause ends the whole run, a
+                // series included, once this image is shown.
                 if (one_sec_delay(1)) {
                     no_images = 0;
                     cont_work = 0;
+                    series_work = 0;
                 }
                 // The pause between exposures is skipped once the run was stopped.
                 if (cont_work && continuous_delay >= 1) run_continuous_pause(win);
@@ -523,5 +560,6 @@ void HV_Control() {
             }
         }
     }
+    if (frames_read == 0) restore_shown_image(before);
     run_end();
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "calib/accumulate.h"
 #include "capture/camera_dialog.h"
@@ -15,6 +16,7 @@
 #include "capture/exposure.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
+#include "files/fits_dialog.h"
 #include "files/native_file.h"
 #include "core/state.h"
 #include "platform/paths.h"
@@ -171,6 +173,63 @@ TEST_F(Exposure, StopDuringTheContinuousPauseEndsTheRunThere) {
     }
     EXPECT_EQ(exposures, 1) << "no further exposure starts after the stop";
     EXPECT_LT(platform::now_ms(), 61000u);
+}
+
+TEST_F(Exposure, StopDuringTheOneSecondPauseEndsAContinuousSeries) {
+    Start();
+    backend.ScheduleLine(1500, "key esc");
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, 704, 1);
+        d.EvCommand(710);   // series
+        d.EvCommand(118);   // continuous
+    });
+    int exposures = 0;
+    for (const auto& p : backend.Events("progress")) {
+        if (p.find("\"caption\":\"EXPOSURE UNDERWAY\",\"position\":0") != std::string::npos) ++exposures;
+    }
+    EXPECT_EQ(exposures, 1) << "no exposure of the series starts after the stop";
+    EXPECT_LT(platform::now_ms(), 10000u);
+    EXPECT_TRUE(std::filesystem::exists(platform::map_path("c:\\AUTOSAVE\\IMG1.FIT")));
+    EXPECT_FALSE(std::filesystem::exists(platform::map_path("c:\\AUTOSAVE\\IMG2.FIT")));
+    EXPECT_EQ(exposure, 1000);
+}
+
+TEST_F(Exposure, RunStoppedBeforeItsFirstFrameLeavesTheShownImageAlone) {
+    Start();
+    TakePhoto([](platform::TDialog& d) {
+        d.CheckDlgButton(128, true);
+        d.EvCommand(128);   // interlaced: a full 752 x 580 frame
+        Range(d, 704, 2);
+    });
+    ASSERT_EQ(width1, 752);
+    const std::vector<unsigned short> shown(image_int, image_int + 752 * 580);
+    backend.ScheduleLine(platform::now_ms() + 4000, "key esc");
+    TakePhoto([](platform::TDialog& d) {
+        d.CheckDlgButton(126, true);
+        d.EvCommand(126);   // binned
+        Range(d, 704, 30);
+    });
+    EXPECT_EQ(end_loop, 1);
+    EXPECT_EQ(binned, 0);
+    EXPECT_EQ(width1, 752);
+    EXPECT_EQ(height1, 580);
+    EXPECT_EQ(intlength, 752L * 580 + 4);
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), image_int));
+    // A refresh and a save show and write the full frame as it was.
+    window().SendCommand(118);
+    ASSERT_TRUE(window().Dib);
+    EXPECT_EQ(window().Dib->width, 752);
+    EXPECT_EQ(window().Dib->height, 580);
+    const std::string path = (std::filesystem::path(root) / "kept.fit").string();
+    Script("file " + path + "\n");
+    backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) { d.EvCommand(TFITSDialog::kContinue); });
+    window().SendCommand(24335);
+    std::ifstream f(path, std::ios::binary);
+    std::string header(72 * 80, ' ');
+    f.read(header.data(), 72 * 80);
+    const auto card = header.find("NAXIS1  =");
+    ASSERT_NE(card, std::string::npos);
+    EXPECT_EQ(std::stoi(header.substr(card + 10, 20)), 752);
 }
 
 TEST_F(Exposure, MultipleExposureOnAContinuousRunEndsContinuousMode) {
