@@ -1,0 +1,170 @@
+// Soak runs on the simulated camera and the virtual clock: whole nights of
+// exposures (and an hour of focus frames at their fastest) through the same
+// code an observer uses, to show that memory and open files stay flat.
+//
+//   hvk_soak [--exposure-hours H] [--focus-hours H]
+//
+// For each run it prints the resident memory and the open file descriptors
+// after the first virtual hour and at the end, and the real seconds each
+// virtual hour took. Files go to a scratch data folder that is removed at the end.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "camera/transport.h"
+#include "capture/camera_dialog.h"
+#include "core/state.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/host.h"
+#include "platform/usb/sim_bus.h"
+#include "settings/settings.h"
+#include "ui/app.h"
+
+namespace {
+
+constexpr std::uint32_t kHourMs = 3600u * 1000u;
+
+long resident_kb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+int open_fds() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+        n -= 3;   // ".", ".." and the descriptor of the listing itself
+    }
+    return n;
+}
+
+struct Sample {
+    long rss_kb = -1;
+    int fds = -1;
+    double real_s = 0;
+};
+
+// The headless platform, sampling memory once the virtual clock passes the
+// first hour; every displayed frame writes the display file, so the sample is
+// taken at the first frame after it.
+class SoakBackend : public platform::headless::HeadlessBackend {
+public:
+    void FileWritten(const std::string& path, long size) override {
+        HeadlessBackend::FileWritten(path, size);
+        if (!first_hour.fds_set && Now() - start >= kHourMs) {
+            first_hour.sample = take();
+            first_hour.fds_set = true;
+        }
+    }
+    Sample take() const {
+        Sample s;
+        s.rss_kb = resident_kb();
+        s.fds = open_fds();
+        s.real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - real_start).count();
+        return s;
+    }
+    void Begin() {
+        start = Now();
+        real_start = std::chrono::steady_clock::now();
+        first_hour = {};
+    }
+    struct {
+        Sample sample;
+        bool fds_set = false;
+    } first_hour;
+    std::uint32_t start = 0;
+    std::chrono::steady_clock::time_point real_start;
+};
+
+void report(const char* what, double hours, const SoakBackend& b, const Sample& end) {
+    const Sample& h1 = b.first_hour.sample;
+    std::printf("%s, %.0f virtual hours:\n", what, hours);
+    std::printf("  resident memory  after 1 h %8.1f MB   at the end %8.1f MB   growth %+.2f MB\n", h1.rss_kb / 1024.0,
+                end.rss_kb / 1024.0, (end.rss_kb - h1.rss_kb) / 1024.0);
+    std::printf("  open descriptors after 1 h %8d      at the end %8d\n", h1.fds, end.fds);
+    std::printf("  real seconds per virtual hour %.2f\n", hours > 0 ? end.real_s / hours : 0.0);
+    std::fflush(stdout);
+}
+
+// Continuous 60-second binned exposures with auto-save, stopped by a key after `hours`.
+void exposures(SoakBackend& b, TNoct_rz4App& app, double hours) {
+    b.Begin();
+    const auto stop = static_cast<std::uint32_t>(hours * kHourMs);
+    b.ScheduleLine(b.Now() + stop, "key esc");
+    b.OnDialog(THVDialog::kResource, [](platform::TDialog& d) {
+        d.CheckDlgButton(126, true);
+        d.EvCommand(126);   // binned
+        d.CheckDlgButton(704, true);
+        d.EvCommand(704);   // seconds
+        d.SetDlgItemInt(105, 60);
+        if (!auto_save_fits) d.EvCommand(116);
+        d.EvCommand(118);   // continuous
+        d.EvCommand(1);
+    });
+    app.MainWindow()->SendCommand(12);
+    report("Continuous 60 s exposures with auto-save", hours, b, b.take());
+}
+
+// Focus mode at its fastest: 1 ms frames, no pause between them, stopped by a
+// click after `hours`.
+void focus(SoakBackend& b, TNoct_rz4App& app, double hours) {
+    b.Begin();
+    focus_delay = 0;
+    const auto stop = static_cast<std::uint32_t>(hours * kHourMs);
+    b.ScheduleLine(b.Now() + stop, "click 5 5");
+    b.OnDialog(THVDialog::kResource, [](platform::TDialog& d) {
+        d.CheckDlgButton(701, true);
+        d.EvCommand(701);   // thousandths
+        d.SetDlgItemInt(105, 1);
+        d.EvCommand(107);   // Start: focus frames until the click
+        d.EvCommand(2);
+    });
+    app.MainWindow()->SendCommand(12);
+    report("Focus mode, 1 ms frames", hours, b, b.take());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double exposure_hours = 48, focus_hours = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--exposure-hours") exposure_hours = std::atof(argv[i + 1]);
+        else if (a == "--focus-hours") focus_hours = std::atof(argv[i + 1]);
+    }
+    char tmpl[] = "/tmp/hvk_soak_XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    setenv("HVK_R4_ROOT", tmpl, 1);
+    if (chdir(tmpl) != 0) return 1;
+
+    std::ofstream sink("/dev/null");
+    SoakBackend backend;
+    backend.SetTranscriptStream(&sink);
+    platform::install(&backend);
+    platform::usb::SimBus bus;
+    platform::install_camera_bus(&bus);
+    {
+        TNoct_rz4App app;
+        app.InitInstance();
+        if (exposure_hours > 0) exposures(backend, app, exposure_hours);
+        if (focus_hours > 0) focus(backend, app, focus_hours);
+        std::printf("Self-guided exposures: not run (self-guiding is not built into this version yet).\n");
+    }
+    release_camera_channel();
+    platform::install_camera_bus(nullptr);
+    platform::install(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
+    return 0;
+}
