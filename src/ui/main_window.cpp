@@ -6,8 +6,8 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "platform/help_file.h"
 #include "platform/host.h"
-#include "platform/paths.h"
 #include "settings/settings.h"
 #include "ui/commands.h"
 
@@ -110,8 +110,8 @@ void TNoct_rz4Window::Info() {
 }
 
 void TNoct_rz4Window::Help_Using() {
-    const std::string path = platform::data_root() + "/HVK_r4.hlp";
-    if (!platform::show_help(path)) {
+    // The user guide opens at its contents page.
+    if (!platform::show_help(platform::user_guide_page())) {
         platform::message_box("WinHelp failed!", "HVK_R2", platform::Buttons::Ok, platform::Icon::Error);
     }
 }
