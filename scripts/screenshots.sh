@@ -84,7 +84,12 @@ xdotool key Return
 sleep 2
 shot "$main" main-window
 
-# The camera dialog, then focus mode running in it.
+# The camera dialog, then focus mode running in it on a bright star of the
+# picture, made the focus frame's centre first (Ctrl+W and a click on it).
+keys "$main" ctrl+w
+click "$main" 196 203
+xdotool key Return   # the box with the new centre's position
+sleep 0.5
 keys "$main" ctrl+z
 cam=$(window "RZ Control Interface")
 shot "$cam" camera-dialog

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"LineWithoutEquals", "window_x=1\nwindow_y 2\nwindow_width=900\nwindow_height=700\n"},
         DamagedCase{"KeyNotAName", "window_x=1\nWindow Y!=2\nwindow_width=900\nwindow_height=700\n"},
         DamagedCase{"FarTooLarge", "window_x=1\n" + std::string(100000, '#') + "\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct BadPlaceCase {
     const char* name;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPlaceCase{"TooSmall", "window_x=1\nwindow_y=2\nwindow_width=100\nwindow_height=700\n"},
                       BadPlaceCase{"Negative", "window_x=1\nwindow_y=2\nwindow_width=-900\nwindow_height=700\n"},
                       BadPlaceCase{"Huge", "window_x=1\nwindow_y=2\nwindow_width=99999999999\nwindow_height=700\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct PlaceCase {
     const char* name;
@@ -153,6 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"SavedLargerThanScreenIsShrunk", {0, 0, 1024, 700}, Rect{0, 0, 1600, 1200}, {0, 0, 1024, 700}},
         PlaceCase{"SavedOnAScreenNoLongerThere", {0, 0, 1920, 1050}, Rect{2500, 100, 3300, 800}, {0, 0, 760, 680}},
         PlaceCase{"SecondScreenToTheRight", {1920, 0, 3840, 1080}, std::nullopt, {1920, 0, 2680, 680}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

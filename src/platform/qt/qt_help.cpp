@@ -48,7 +48,7 @@ HelpWindow::HelpWindow() {
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] { update_title(); });
 
     // A comfortable reading size, within the screen.
-    QSize size(760, 680);
+    QSize size(900, 720);
     if (QScreen* s = QGuiApplication::primaryScreen()) size = size.boundedTo(s->availableGeometry().size());
     resize(size);
     update_title();
