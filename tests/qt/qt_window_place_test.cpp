@@ -79,6 +79,9 @@ TEST_F(WindowPlaceTest, SmallScreenKeepsTheWindowOnIt) {
 
 TEST_F(WindowPlaceTest, RemembersItsPlaceAcrossRuns) {
     UseScreen(1600, 1000);
+    platform::DesktopPrefs other;
+    other.set("night_vision", "1");
+    ASSERT_TRUE(other.save(platform::desktop_prefs_path()));
     QMainWindow* win = Start();
     ASSERT_NE(win, nullptr);
     win->move(120, 80);
@@ -91,6 +94,8 @@ TEST_F(WindowPlaceTest, RemembersItsPlaceAcrossRuns) {
     EXPECT_EQ(place->rect.top, 80);
     EXPECT_EQ(place->rect.width(), 900);
     EXPECT_EQ(place->rect.height(), 640);
+    EXPECT_EQ(platform::DesktopPrefs::load(platform::desktop_prefs_path()).get("night_vision"), "1")
+        << "other preferences in the file are kept";
 
     // The next run opens where the last one was left.
     app_.reset();

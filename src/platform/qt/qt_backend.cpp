@@ -302,7 +302,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     QTimer idle_timer_;
     bool override_cursor_ = false;
-    std::unique_ptr<HelpWindow> help_;   // goes before the application object
+    std::unique_ptr<HelpWindow> help_;   // declared after app_, so destroyed before it
 };
 
 }  // namespace
