@@ -15,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
+#include "platform/usb/udev_rule.h"
 #include "ui/app.h"
 
 #ifdef HVK_HAVE_QT
@@ -26,11 +27,14 @@ namespace {
 void usage(std::FILE* to) {
     std::fputs(
         "usage: hvk_r4 [--camera sim|usb[:VID:PID]] [--headless --script FILE|-]\n"
+        "       hvk_r4 --udev-rule VID:PID\n"
         "  --camera      camera interface: the simulator or a USB device (hex ids);\n"
         "                default $HVK_R4_CAMERA, else usb\n"
         "  --headless    run without a display on a virtual clock\n"
         "  --script F    carry out the user actions in F ('-' for standard input) and\n"
         "                print a transcript of what the user would have seen\n"
+        "  --udev-rule   print the udev rule line that lets users of the plugdev group\n"
+        "                open the camera interface with these ids (four hex digits each)\n"
         "Files go to $HVK_R4_ROOT, else $XDG_DATA_HOME/hvk_r4, else ~/.local/share/hvk_r4.\n",
         to);
 }
@@ -44,6 +48,20 @@ std::unique_ptr<platform::CameraBus> make_camera_bus(const std::string& choice) 
         return std::make_unique<platform::usb::LibusbBus>(vid, pid);
     }
     return nullptr;
+}
+
+// Prints the udev rule for the ids; 2 when they are not two groups of four hex digits.
+int print_udev_rule(const std::string& ids) {
+    std::string rule;
+    if (!platform::usb::udev_rule(ids, rule)) {
+        std::fprintf(stderr,
+                     "hvk_r4: --udev-rule needs VID:PID, each four hexadecimal digits as lsusb shows them, "
+                     "not '%s'\n",
+                     ids.c_str());
+        return 2;
+    }
+    std::printf("%s\n", rule.c_str());
+    return 0;
 }
 
 // Installs the platform and the camera bus, runs the application, and takes
@@ -98,6 +116,10 @@ int main(int argc, char** argv) {
             camera_choice = value("--camera");
         } else if (a.rfind("--camera=", 0) == 0) {
             camera_choice = a.substr(9);
+        } else if (a == "--udev-rule") {
+            return print_udev_rule(value("--udev-rule"));
+        } else if (a.rfind("--udev-rule=", 0) == 0) {
+            return print_udev_rule(a.substr(12));
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;

@@ -62,6 +62,9 @@ struct CommandState {
 struct MainWindowSpec {
     std::string caption;
     Rect frame;                               // position and size of the frame
+    // The client area the window should open with when the screen allows (a
+    // desktop window grows to show this much of the image unscaled); 0 × 0: none.
+    int content_width = 0, content_height = 0;
     std::vector<MenuSpec> menus;
     std::vector<ToolButtonSpec> toolbar;
     std::vector<AcceleratorSpec> accelerators;

@@ -17,6 +17,9 @@ void TNoct_rz4App::InitMainWindow() {
     platform::MainWindowSpec spec;
     spec.caption = std::string(AppName) + " - " + FileName;
     spec.frame = platform::Rect{0, 0, 750, 500};
+    // A desktop window opens large enough for a whole full frame at 100 %.
+    spec.content_width = 752;
+    spec.content_height = 580;
     spec.menus = build_menus();
     // The telescope button is there only when a telescope link is set at start-up.
     spec.toolbar = build_toolbar(telescope != 'n');

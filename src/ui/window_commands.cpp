@@ -6,8 +6,8 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "core/window.h"
+#include "platform/help_file.h"
 #include "platform/host.h"
-#include "platform/paths.h"
 
 void CmExit() {
     if (platform::MainView* v = main_view()) v->Close();
@@ -24,8 +24,8 @@ void Info() {
 }
 
 void Help_Using() {
-    const std::string path = platform::data_root() + "/HVK_r4.hlp";
-    if (!platform::show_help(path)) {
+    // The user guide opens at its contents page.
+    if (!platform::show_help(platform::user_guide_page())) {
         platform::message_box("WinHelp failed!", "HVK_R2", platform::Buttons::Ok, platform::Icon::Error);
     }
 }

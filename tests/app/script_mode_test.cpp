@@ -93,4 +93,55 @@ TEST(ScriptMode, TakesAPictureWithTheSimulatedCamera) {
     EXPECT_TRUE(full_shown);
 }
 
+TEST(ScriptMode, HelpShowsTheGuidesContentsPage) {
+    ::unsetenv("HVK_R4_GUIDE");
+    const ScriptRun r = run_script("command 112\n");
+    EXPECT_EQ(r.code, 0);
+    // Run from its build folder, the program finds the guide in the source tree.
+    EXPECT_TRUE(r.has(R"(/docs/guide/index.html","shown":true})")) << (r.lines.empty() ? "" : r.lines[0]);
+    EXPECT_FALSE(r.has("\"event\":\"box\""));
+}
+
+TEST(ScriptMode, HelpWithoutTheGuideShowsTheBox) {
+    ::setenv("HVK_R4_GUIDE", "/nonexistent/hvk_guide", 1);
+    const ScriptRun r = run_script("command 112\nbox OK\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.has(R"("event":"help","path":"/nonexistent/hvk_guide/index.html","shown":false)"));
+    EXPECT_TRUE(r.has(R"("event":"box","caption":"HVK_R2","text":"WinHelp failed!","buttons":"OK","icon":"error")"));
+}
+
+// Runs the program with the arguments; its exit code and what it printed.
+ScriptRun run_program(const std::string& args) {
+    ScriptRun r;
+    FILE* p = popen(("'" + std::string(HVK_R4_BINARY) + "' " + args + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) {
+        std::string line = buf;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        r.lines.push_back(line);
+    }
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(CommandLine, UdevRuleForTheCamerasIds) {
+    const ScriptRun r = run_program("--udev-rule 1A2B:3c4d");
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0],
+              R"(SUBSYSTEM=="usb", ATTR{idVendor}=="1a2b", ATTR{idProduct}=="3c4d", MODE="0660", GROUP="plugdev")");
+    EXPECT_EQ(run_program("--udev-rule=0471:0999").code, 0);
+}
+
+TEST(CommandLine, UdevRuleRefusesBadIds) {
+    for (const char* bad : {"--udev-rule 1a2b", "--udev-rule 1a2b:3c4", "--udev-rule xyzw:3c4d", "--udev-rule"}) {
+        const ScriptRun r = run_program(bad);
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_TRUE(r.has("hvk_r4: --udev-rule needs")) << bad;
+        EXPECT_FALSE(r.has("SUBSYSTEM")) << bad;
+    }
+}
+
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(QtApp, MainWindowHasCaptionMenusAndToolBarFromTheTable) {
     QMainWindow* win = Window();
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->windowTitle().toStdString(), "HVK_r4_USB - (Untitled)");
-    EXPECT_EQ(win->geometry().width(), 750);
+    EXPECT_GE(win->geometry().width(), 752) << "wide enough for a full frame";
 
     QStringList titles;
     for (QAction* a : win->menuBar()->actions()) titles << a->text();

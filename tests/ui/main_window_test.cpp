@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -201,25 +202,31 @@ TEST_F(MainWindow, ProcessingHistoryStopsAtAOneCharacterEntry) {
         << LastEvent("box");
 }
 
-TEST_F(MainWindow, HelpWithoutItsFileSaysWinHelpFailed) {
+TEST_F(MainWindow, HelpWithoutTheGuideSaysWinHelpFailed) {
+    const std::string empty = root + "/no_guide";
+    platform::make_dirs(empty);
+    ::setenv("HVK_R4_GUIDE", empty.c_str(), 1);
     Start();
-    std::filesystem::remove(platform::data_root() + "/HVK_r4.hlp");
     window().SendCommand(112);
+    EXPECT_NE(LastEvent("help").find("\"shown\":false"), std::string::npos) << LastEvent("help");
     const std::string box = LastEvent("box");
     EXPECT_NE(box.find("\"caption\":\"HVK_R2\""), std::string::npos);
     EXPECT_NE(box.find("\"text\":\"WinHelp failed!\""), std::string::npos);
     EXPECT_NE(box.find("\"icon\":\"error\""), std::string::npos);
 }
 
-TEST_F(MainWindow, HelpOpensTheHelpFileInTheDataFolder) {
+TEST_F(MainWindow, HelpOpensTheGuideAtItsContentsPage) {
+    const std::string guide = root + "/guide";
+    platform::make_dirs(guide);
+    std::ofstream(guide + "/index.html") << "<html><title>Contents</title></html>";
+    std::ofstream(guide + "/files.html") << "<html><title>Files</title></html>";
+    ::setenv("HVK_R4_GUIDE", guide.c_str(), 1);
     Start();
-    platform::make_dirs(platform::data_root());
-    const std::string path = platform::data_root() + "/HVK_r4.hlp";
-    std::ofstream(path) << "help";
     window().SendCommand(112);
-    EXPECT_NE(LastEvent("help").find("\"shown\":true"), std::string::npos);
+    const std::string help = LastEvent("help");
+    EXPECT_NE(help.find("\"path\":\"" + guide + "/index.html\""), std::string::npos) << help;
+    EXPECT_NE(help.find("\"shown\":true"), std::string::npos) << help;
     EXPECT_TRUE(backend.Events("box").empty());
-    std::filesystem::remove(path);
 }
 
 TEST_F(MainWindow, AboutNamesTheProgramAndVersion) {

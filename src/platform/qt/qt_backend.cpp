@@ -4,23 +4,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 #include <chrono>
 #include <ctime>
 #include <optional>
 #include <thread>
 
+#include "platform/help_file.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_help.h"
 #include "platform/qt/qt_main_view.h"
 
 namespace platform::qt {
@@ -89,6 +90,9 @@ public:
         idle_timer_.setSingleShot(true);
         idle_timer_.setTimerType(Qt::PreciseTimer);
         app_->idle_timer = &idle_timer_;
+        // The desktop entry and icon the program is installed with.
+        QGuiApplication::setDesktopFileName(QStringLiteral("hvk-r4"));
+        QGuiApplication::setWindowIcon(program_icon());
     }
 
     ~QtBackend() override {
@@ -228,10 +232,13 @@ public:
         return QProcess::startDetached(QString::fromStdString(argv[0]), args);
     }
 
+    // The guide opens in the program's own help window, kept for the next request.
     bool ShowHelp(const std::string& path) override {
         QString p = QString::fromStdString(path);
         if (!QFileInfo(p).isFile()) return false;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
+        if (!help_) help_ = std::make_unique<HelpWindow>();
+        help_->open_page(p);
+        return true;
     }
 
     bool SetClipboardImage(const Dib& dib) override {
@@ -257,6 +264,19 @@ public:
     int Run() override { return QApplication::exec(); }
 
 private:
+    // The icon from the desktop's theme, else from the hicolor folders beside
+    // the installed program (an install under another prefix).
+    static QIcon program_icon() {
+        QIcon icon = QIcon::fromTheme(QStringLiteral("hvk-r4"));
+        if (!icon.isNull()) return icon;
+        const QString share = QString::fromStdString(program_dir()) + QStringLiteral("/../share/icons/hicolor/");
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            const QString file = share + QStringLiteral("%1x%1/apps/hvk-r4.png").arg(size);
+            if (QFileInfo(file).isFile()) icon.addFile(file, QSize(size, size));
+        }
+        return icon;
+    }
+
     // "FITS files (*.fit)" with "*.fit;*.fts" becomes "FITS files (*.fit *.fts)":
     // Qt takes the patterns from the last parenthesised group of the name.
     static QStringList name_filters(const std::vector<FileFilter>& filters) {
@@ -282,6 +302,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     QTimer idle_timer_;
     bool override_cursor_ = false;
+    std::unique_ptr<HelpWindow> help_;   // declared after app_, so destroyed before it
 };
 
 }  // namespace

@@ -10,10 +10,15 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QWindow>
+#include <algorithm>
+#include <optional>
 
+#include "platform/desktop_prefs.h"
 #include "platform/qt/qt_dc.h"
 
 namespace platform::qt {
@@ -138,12 +143,8 @@ void ContentWidget::focusInEvent(QFocusEvent* e) {
 
 MainWindow::MainWindow(MainWindowLogic& window_logic, const MainWindowSpec& spec) : logic(&window_logic) {
     setWindowTitle(qs(spec.caption));
-    int w = spec.frame.width() > 0 ? spec.frame.width() : 750;
-    int h = spec.frame.height() > 0 ? spec.frame.height() : 500;
-    move(spec.frame.left, spec.frame.top);
-    resize(w, h);
 
-    area_ = new QScrollArea(this);
+    area_ = new ViewArea(this);
     area_->setObjectName("view");
     content_ = new ContentWidget(this, area_);
     QPalette pal = content_->palette();
@@ -199,6 +200,55 @@ MainWindow::MainWindow(MainWindowLogic& window_logic, const MainWindowSpec& spec
     QObject::connect(&refresh_, &QTimer::timeout, this, [this] { refresh_commands(); });
     refresh_.start();
     refresh_commands();
+
+    place_first(spec);
+}
+
+void MainWindow::place_first(const MainWindowSpec& spec) {
+    int w = spec.frame.width() > 0 ? spec.frame.width() : 750;
+    int h = spec.frame.height() > 0 ? spec.frame.height() : 500;
+    if (spec.content_width > 0 && spec.content_height > 0) {
+        // The window's preferred size is the wanted client area plus the menu
+        // bar, tool bar and status bar as laid out with this font and style.
+        area_->wanted = QSize(spec.content_width, spec.content_height);
+        QSize hint = sizeHint();
+        w = std::max(w, hint.width());
+        h = std::max(h, hint.height());
+    }
+    const std::optional<WindowPlace> saved = saved_window_place(DesktopPrefs::load(desktop_prefs_path()));
+    QScreen* screen = saved ? QGuiApplication::screenAt(QPoint(saved->rect.left, saved->rect.top)) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect(spec.frame.left, spec.frame.top, w, h);
+    // The window's frame must fit on the screen too. Where the platform can
+    // tell the frame's size before the window is shown, it is left room.
+    create();
+    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const Rect available{desk.left(), desk.top(), desk.left() + desk.width() - m.left() - m.right(),
+                         desk.top() + desk.height() - m.top() - m.bottom()};
+    const Rect r = place_main_window(available, w, h, saved ? std::optional<Rect>(saved->rect) : std::nullopt);
+    move(r.left, r.top);
+    resize(r.width(), r.height());
+    open_maximized_ = saved && saved->maximized;
+}
+
+void MainWindow::show_first() {
+    if (open_maximized_) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void MainWindow::remember_place() {
+    // Read again rather than kept: other preferences in the file stay as they are.
+    DesktopPrefs prefs = DesktopPrefs::load(desktop_prefs_path());
+    WindowPlace place;
+    place.maximized = isMaximized();
+    // The frame's top-left and the size inside it, as move() and resize() take them.
+    const QRect normal = place.maximized || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    place.rect = Rect{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+    store_window_place(prefs, place);
+    prefs.save(desktop_prefs_path());
 }
 
 MainWindow::~MainWindow() {
@@ -399,6 +449,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* e) {
     QMainWindow::closeEvent(e);
+    if (e->isAccepted() && isVisible()) remember_place();
     // Closing the main window ends the program's main loop even while a
     // modeless dialog is still open.
     if (e->isAccepted()) QCoreApplication::quit();
@@ -438,7 +489,7 @@ void QtMainView::SetStatusText(const std::string& text) { win_->status_label()->
 void QtMainView::MovePointer(int x, int y) { QCursor::setPos(win_->content()->mapToGlobal(QPoint(x, y))); }
 
 void QtMainView::Show() {
-    win_->show();
+    win_->show_first();
     win_->content()->setFocus();
 }
 

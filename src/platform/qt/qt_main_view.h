@@ -20,6 +20,15 @@ QImage icon_image(const char* const* rows);
 
 class MainWindow;
 
+// The scroll area showing the image. Its preferred size is the client area the
+// window should open with, so the window's own preferred size adds its bars.
+class ViewArea : public QScrollArea {
+public:
+    explicit ViewArea(QWidget* parent) : QScrollArea(parent) {}
+    QSize sizeHint() const override { return wanted.isValid() ? wanted : QScrollArea::sizeHint(); }
+    QSize wanted;
+};
+
 // The scrolled content: painted by the logic, (0, 0) at its top-left.
 class ContentWidget : public QWidget {
 public:
@@ -53,6 +62,8 @@ public:
     QScrollArea* area() const { return area_; }
     ContentWidget* content() const { return content_; }
     QLabel* status_label() const { return status_; }
+    // Shows the window for the first time, maximised when it was left so.
+    void show_first();
     const std::vector<ToolButtonSpec>& toolbar_spec() const { return toolbar_spec_; }
 
 protected:
@@ -64,8 +75,10 @@ private:
     void build_accelerators(const std::vector<AcceleratorSpec>& accels);
     void update_menu(QMenu* menu);
     void update_indicators(QKeyEvent* e);
+    void place_first(const MainWindowSpec& spec);
+    void remember_place();
 
-    QScrollArea* area_ = nullptr;
+    ViewArea* area_ = nullptr;
     ContentWidget* content_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QLabel* status_ = nullptr;
@@ -75,6 +88,7 @@ private:
     bool overtype_ = false;
     bool caps_ = false;
     bool num_lock_ = false;
+    bool open_maximized_ = false;
     std::vector<ToolButtonSpec> toolbar_spec_;
     std::vector<QAction*> bar_commands_;   // command items directly on the menu bar
     QTimer refresh_;
