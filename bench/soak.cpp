@@ -89,7 +89,14 @@ public:
 
 void report(const char* what, double hours, const SoakBackend& b, const Sample& end) {
     const Sample& h1 = b.first_hour.sample;
-    std::printf("%s, %.0f virtual hours:\n", what, hours);
+    std::printf("%s, %g virtual hours:\n", what, hours);
+    if (!b.first_hour.fds_set) {
+        std::printf("  resident memory at the end %8.1f MB, open descriptors %d (the run was shorter than an hour)\n",
+                    end.rss_kb / 1024.0, end.fds);
+        std::printf("  real seconds per virtual hour %.2f\n", hours > 0 ? end.real_s / hours : 0.0);
+        std::fflush(stdout);
+        return;
+    }
     std::printf("  resident memory  after 1 h %8.1f MB   at the end %8.1f MB   growth %+.2f MB\n", h1.rss_kb / 1024.0,
                 end.rss_kb / 1024.0, (end.rss_kb - h1.rss_kb) / 1024.0);
     std::printf("  open descriptors after 1 h %8d      at the end %8d\n", h1.fds, end.fds);
