@@ -22,6 +22,7 @@
 #include "platform/usb/sim_bus.h"
 #include "settings/settings.h"
 #include "support/headless_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -347,12 +348,13 @@ TEST_F(Exposure, MissingDarkFileAndWrongDarkFileSaySo) {
     });
     EXPECT_NE(LastEvent("box").find("Failed to Open Darkframe RZ File"), std::string::npos);
 
-    const std::string wrong = (std::filesystem::temp_directory_path() / "hvk_wrong_dark.raw").string();
+    const ScratchDir scratch("hvk_dark");
+    const std::string wrong = (scratch / "wrong.raw").string();
+    ASSERT_LT(wrong.size(), sizeof DarkFileName) << "the dark frame's name field is too short for " << wrong;
     { std::ofstream(wrong) << "not a frame"; }
     std::snprintf(DarkFileName, sizeof DarkFileName, "%s", wrong.c_str());
     TakePhoto();
     EXPECT_NE(LastEvent("box").find("Sorry, chosen Darkframe is not an RZ File"), std::string::npos);
-    std::filesystem::remove(wrong);
 }
 
 TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {

@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "platform/qt/qt_main_view.h"
 #include "qt_fixture.h"
+#include "support/scratch_dir.h"
 #include "ui/app.h"
 
 namespace {
@@ -21,14 +22,8 @@ namespace {
 class QtDisplay : public QtPlatformTest {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() / ("hvk_qt_display_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        ::setenv("HVK_R4_ROOT", root_.c_str(), 1);
+        ::setenv("HVK_R4_ROOT", (scratch_ / "root").c_str(), 1);
         QtPlatformTest::SetUp();
-    }
-    void TearDown() override {
-        QtPlatformTest::TearDown();
-        std::filesystem::remove_all(root_);
     }
     // The scrolled content widget the picture is painted on, grabbed after the
     // pending paints have run.
@@ -38,7 +33,7 @@ protected:
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         return content->grab().toImage();
     }
-    std::filesystem::path root_;
+    ScratchDir scratch_{"hvk_qt_display"};
 };
 
 TEST_F(QtDisplay, WindowPaintsTheGreyRamp) {
