@@ -160,21 +160,33 @@ std::size_t CameraModel::ReplyBytes(const ReadRequest& r) {
 
 std::vector<std::uint8_t> CameraModel::ReadFrame(const ReadRequest& r) {
     if (!IsValidRead(r)) return {};
-    if (r.delay_ms > 0 && sleep_until_) {
-        Now();
-        sleep_until_(last_raw_ms_ + r.delay_ms);
-    }
+    Spend(r.delay_ms);
     const std::int64_t now = Now();
     ++read_count_;
     std::vector<std::uint8_t> out =
         r.camera == 0 ? ReadMain(r, now, read_count_) : ReadGuider(r, now, read_count_);
     ForgetOldMountHistory();
-    if (params_.transfer_ms_per_kbyte > 0.0 && sleep_until_) {
-        const double ms = static_cast<double>(out.size()) / 1024.0 * params_.transfer_ms_per_kbyte;
-        sleep_until_(last_raw_ms_ + static_cast<std::uint32_t>(std::lround(ms)));
-    }
     return out;
 }
+
+// --- The USB link ----------------------------------------------------------
+
+std::uint32_t CameraModel::ReplyTransferMs(std::size_t bytes) const {
+    if (params_.link_bytes_per_s <= 0 || bytes == 0) return 0;
+    // Rounded up: the transfer completes in the bus frame its last byte travels in.
+    const auto rate = static_cast<std::uint64_t>(params_.link_bytes_per_s);
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(bytes) * 1000 + rate - 1) / rate);
+}
+
+void CameraModel::Spend(std::uint32_t ms) {
+    if (ms == 0 || !sleep_until_) return;
+    Now();
+    sleep_until_(last_raw_ms_ + ms);
+}
+
+void CameraModel::CommandArrives() { Spend(static_cast<std::uint32_t>(std::max(0, params_.command_latency_ms))); }
+
+void CameraModel::TransferReply(std::size_t bytes) { Spend(ReplyTransferMs(bytes)); }
 
 // Fills `rates` with the star electrons per second of every pixel of the
 // window. Rows reset at different times saw the mount at different places, so

@@ -104,7 +104,15 @@ public:
         double hot_pixel_max_e_per_s = 4000.0;
         double field2_response = 0.97;   // field 2 collects a few per cent less light
         std::uint16_t ccd_type = 410;    // type word answered to the type request
-        double transfer_ms_per_kbyte = 0.0;  // clock time a read's transfer takes
+
+        // The USB link (full speed). Every command block spends
+        // command_latency_ms on the wire before the device acts on it; reply
+        // bytes move at link_bytes_per_s, and a transfer ends on a whole
+        // millisecond (the 1 ms frames of the bus). A full field of 436160
+        // bytes thus takes 437 ms, a binned frame of 218080 bytes 219 ms.
+        // 0 for either: that part of the link takes no time.
+        int command_latency_ms = 1;
+        int link_bytes_per_s = 1000000;
 
         // Filter wheel on a serial port
         int filter_port = 2;
@@ -148,11 +156,20 @@ public:
     void ClearGuider();       // resets every guider row
     // Checks a read request against the sensor geometry.
     static bool IsValidRead(const ReadRequest& request);
-    // Performs a read: waits request.delay_ms on the clock, then transfers the
+    // Performs a read: waits request.delay_ms on the clock, then takes the
     // requested rows (resetting them) and returns the reply bytes; empty when
-    // the request is invalid.
+    // the request is invalid. Moving the bytes to the host is the link's part
+    // (TransferReply), so it is timed by whoever reads the reply.
     std::vector<std::uint8_t> ReadFrame(const ReadRequest& request);
     static std::size_t ReplyBytes(const ReadRequest& request);
+
+    // --- The USB link ------------------------------------------------------
+    // Clock time a reply of `bytes` takes to reach the host.
+    std::uint32_t ReplyTransferMs(std::size_t bytes) const;
+    // Waits on the clock while a command block travels to the device.
+    void CommandArrives();
+    // Waits on the clock while `bytes` of a reply travel to the host.
+    void TransferReply(std::size_t bytes);
 
     std::uint16_t ccd_type() const { return params_.ccd_type; }
 
@@ -206,6 +223,7 @@ private:
     };
 
     std::int64_t Now();
+    void Spend(std::uint32_t ms);   // lets ms pass on the clock
     void Rebuild();
     void RenderStarRates(std::vector<float>& rates, const RenderWindow& window,
                          const std::int64_t* reset, std::int64_t now, const SkyMapping* mapping);

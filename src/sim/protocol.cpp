@@ -14,6 +14,8 @@ std::uint16_t Le16(const std::uint8_t* p) {
 }  // namespace
 
 bool Protocol::Write(const std::uint8_t* block, std::size_t n) {
+    // Whatever the block holds, it crosses the wire before the device sees it.
+    if (block != nullptr && n > 0) device_.CommandArrives();
     if (block == nullptr || n < kSetupBytes || n > kMaxBlockBytes || !Dispatch(block, n)) {
         ++refused_;
         return false;
@@ -23,11 +25,11 @@ bool Protocol::Write(const std::uint8_t* block, std::size_t n) {
 
 std::size_t Protocol::Read(std::uint8_t* buf, std::size_t n) {
     const std::size_t count = std::min(n, pending());
-    if (count > 0 && buf != nullptr) {
-        std::memcpy(buf, reply_.data() + reply_pos_, count);
-        reply_pos_ += count;
-    }
-    return buf != nullptr ? count : 0;
+    if (count == 0 || buf == nullptr) return 0;
+    device_.TransferReply(count);
+    std::memcpy(buf, reply_.data() + reply_pos_, count);
+    reply_pos_ += count;
+    return count;
 }
 
 void Protocol::SetReply(std::vector<std::uint8_t> reply) {

@@ -13,6 +13,10 @@
 // accepted command replaces any reply still pending; Read() hands out the
 // reply, possibly over several calls, and returns fewer bytes than asked when
 // less is pending.
+//
+// The link takes time on the device's clock: every block written spends the
+// command latency on the wire before the device acts on it, and every read
+// spends the transfer time of the bytes it returns (CameraModel::Params).
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/scratch_dir.h"
 #include "support/script_runner.h"
 
 #include <sys/wait.h>
@@ -15,10 +16,8 @@
 namespace {
 
 ScriptRun run_script(const std::string& script, const std::string& extra_args = "") {
-    const auto dir = std::filesystem::temp_directory_path() / ("hvk_script_" + std::to_string(::getpid()));
-    ScriptRun r = run_script_in(dir, dir / "root", script, extra_args);
-    std::filesystem::remove_all(dir);
-    return r;
+    const ScratchDir dir("hvk_script");
+    return run_script_in(dir.path(), dir / "root", script, extra_args);
 }
 
 TEST(ScriptMode, ProcessingHistoryShowsItsBox) {

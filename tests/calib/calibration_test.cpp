@@ -17,6 +17,7 @@
 #include "files/fits.h"
 #include "platform/paths.h"
 #include "support/headless_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -92,16 +93,10 @@ Bytes fits_file(int w, int h, const Plane& stored, const char* bzero,
 class Calibration : public HeadlessApp {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("hvk_calib_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "root");
-        ::setenv("HVK_R4_ROOT", (dir / "root").c_str(), 1);
+        dir = scratch.path();
+        scratch.MakeDataRoot();
         HeadlessApp::SetUp();
         init_planes();
-    }
-    void TearDown() override {
-        HeadlessApp::TearDown();
-        fs::remove_all(dir);
     }
 
     std::string Write(const std::string& name, const Bytes& b) {
@@ -113,6 +108,7 @@ protected:
     // The dark or flat plane (the undo or save plane the controller passes).
     char* bytes(unsigned short* plane) { return reinterpret_cast<char*>(plane); }
 
+    ScratchDir scratch{"hvk_calib"};
     fs::path dir;
 };
 

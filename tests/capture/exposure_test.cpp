@@ -23,6 +23,7 @@
 #include "platform/usb/sim_bus.h"
 #include "settings/settings.h"
 #include "support/headless_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -55,6 +56,28 @@ protected:
         double s = 0;
         for (int x = 0; x < width; ++x) s += image_int[row * width + x];
         return s / width;
+    }
+    // The virtual time of a transcript line.
+    static long Time(const std::string& line) {
+        const auto p = line.find("\"t\":");
+        return p == std::string::npos ? -1 : std::stol(line.substr(p + 4));
+    }
+    // Times of the beeps of the last run and of the start of its exposure wait
+    // (where the wait shows the progress window at position 0).
+    struct WaitBeeps {
+        long wait_start = -1;
+        std::vector<long> beeps;
+    };
+    WaitBeeps BeepsOfLastRun(long since) const {
+        WaitBeeps w;
+        for (const auto& p : backend.Events("progress")) {
+            if (Time(p) >= since && p.find("\"caption\":\"EXPOSURE UNDERWAY\",\"position\":0") != std::string::npos)
+                w.wait_start = Time(p);
+        }
+        for (const auto& b : backend.Events("beep")) {
+            if (Time(b) >= since) w.beeps.push_back(Time(b));
+        }
+        return w;
     }
     static unsigned short Max(int n) {
         unsigned short m = 0;
@@ -131,6 +154,105 @@ TEST_F(Exposure, ShortExposureLeavesInterlacedForNonInterlacedAndStays) {
     EXPECT_EQ(highres_nonintl, 1);
     TakePhoto();
     EXPECT_EQ(highres_nonintl, 1);
+}
+
+// The simulated link moves a field of 436160 bytes in 437 ms (1,000,000
+// bytes/s, rounded up to the 1 ms bus frame): the first full read of a run
+// longer than 500 ms measures that.
+TEST_F(Exposure, FirstFullReadMeasuresTheFieldTransferTime) {
+    Start();
+    const int field_ms = static_cast<int>(bus.device().ReplyTransferMs(436160));
+    ASSERT_EQ(field_ms, 437);
+    struct Case {
+        const char* name;
+        int radio;
+        int measured;
+    };
+    const Case cases[] = {
+        {"binned reads no full field", 126, 3000},
+        {"binned21", 127, field_ms},
+        {"progressive", 128, field_ms},
+        {"interlaced", 129, field_ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        download_time = 3000;   // not measured
+        TakePhoto([&](platform::TDialog& d) {
+            d.EvCommand(c.radio);
+            Range(d, 704, 4);   // 4 s: no shorter than the unmeasured 3000 ms, so the mode stays
+        });
+        EXPECT_EQ(download_time, c.measured);
+    }
+}
+
+// Progressive needs the exposure to last at least one field transfer, or the
+// second field would collect noticeably more light than the first.
+TEST_F(Exposure, ProgressiveGivesWayToInterlacedOnlyBelowTheMeasuredTransferTime) {
+    Start();
+    TakePhoto([](platform::TDialog& d) {
+        d.EvCommand(128);
+        Range(d, 704, 4);
+    });
+    ASSERT_EQ(download_time, 437);
+    ASSERT_EQ(highres_intl, 1);
+    struct Case {
+        int radio, value;
+        int exposure_ms;
+        bool switched;
+    };
+    const Case cases[] = {
+        {703, 4, 400, true},    // tenths
+        {702, 43, 430, true},   // hundredths
+        {702, 44, 440, false},
+        {703, 5, 500, false},
+        {704, 2, 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exposure_ms);
+        TakePhoto([&](platform::TDialog& d) {
+            d.EvCommand(128);
+            Range(d, c.radio, c.value);
+        });
+        EXPECT_EQ(exposure, c.exposure_ms);
+        EXPECT_EQ(highres_intl, c.switched ? 0 : 1);
+        EXPECT_EQ(highres_nonintl, c.switched ? 1 : 0);
+    }
+}
+
+// In progressive mode the wait beeps once, one field transfer time (and a
+// fiftieth of it) after it began: 3000 + 60 ms before the transfer time is
+// measured, 437 + 8 ms after. The wait notices the time at its next pass.
+TEST_F(Exposure, InterlaceBeepSoundsOnceATransferTimeIntoTheWait) {
+    Start();
+    struct Case {
+        const char* name;
+        int seconds;
+        long beep_after;
+    };
+    const Case cases[] = {
+        {"before the measurement", 4, 3000 + 60},
+        {"after it", 2, 437 + 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long since = static_cast<long>(platform::now_ms());
+        TakePhoto([&](platform::TDialog& d) {
+            d.EvCommand(128);
+            Range(d, 704, c.seconds);
+        });
+        const WaitBeeps w = BeepsOfLastRun(since);
+        ASSERT_GE(w.wait_start, 0);
+        ASSERT_EQ(w.beeps.size(), 1u);
+        EXPECT_GE(w.beeps[0] - w.wait_start, c.beep_after);
+        EXPECT_LT(w.beeps[0] - w.wait_start, c.beep_after + 50);
+    }
+    // Interlaced mode reads its fields from two exposures: no beep.
+    const long since = static_cast<long>(platform::now_ms());
+    TakePhoto([](platform::TDialog& d) {
+        d.EvCommand(129);
+        Range(d, 704, 2);
+    });
+    EXPECT_TRUE(BeepsOfLastRun(since).beeps.empty());
 }
 
 TEST_F(Exposure, SeriesTakesFiveExposuresEachFourTimesLonger) {
@@ -284,12 +406,13 @@ TEST_F(Exposure, MissingDarkFileAndWrongDarkFileSaySo) {
     });
     EXPECT_NE(LastEvent("box").find("Failed to Open Darkframe RZ File"), std::string::npos);
 
-    const std::string wrong = (std::filesystem::temp_directory_path() / "hvk_wrong_dark.raw").string();
+    const ScratchDir scratch("hvk_dark");
+    const std::string wrong = (scratch / "wrong.raw").string();
+    ASSERT_LT(wrong.size(), sizeof DarkFileName) << "the dark frame's name field is too short for " << wrong;
     { std::ofstream(wrong) << "not a frame"; }
     std::snprintf(DarkFileName, sizeof DarkFileName, "%s", wrong.c_str());
     TakePhoto();
     EXPECT_NE(LastEvent("box").find("Sorry, chosen Darkframe is not an RZ File"), std::string::npos);
-    std::filesystem::remove(wrong);
 }
 
 TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {

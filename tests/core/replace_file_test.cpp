@@ -7,6 +7,7 @@
 #include "core/replace_file.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -16,14 +17,10 @@ class Replace : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::install(&backend);
-        dir = fs::temp_directory_path() / ("hvk_replace_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = scratch.path();
         path = (dir / "image.raw").string();
     }
-    void TearDown() override {
-        fs::remove_all(dir);
-        platform::install(nullptr);
-    }
+    void TearDown() override { platform::install(nullptr); }
     std::string Read() {
         std::ifstream f(path, std::ios::binary);
         std::stringstream s;
@@ -31,6 +28,7 @@ protected:
         return s.str();
     }
     platform::headless::HeadlessBackend backend;
+    ScratchDir scratch{"hvk_replace"};
     fs::path dir;
     std::string path;
 };

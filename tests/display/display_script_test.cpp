@@ -24,13 +24,12 @@ struct DisplayRun {
 };
 
 DisplayRun run_script(const std::string& script) {
-    const auto dir = fresh_root("script");
-    const ScriptRun run = run_script_in(dir, dir / "root", script);
+    const ScratchDir dir("hvk_display_script");
+    const ScriptRun run = run_script_in(dir.path(), dir / "root", script);
     DisplayRun r;
     r.code = run.code;
     for (const auto& l : run.lines) r.transcript += l + "\n";
     r.display_file = read_all((dir / "root" / "hvk_r4.bmp").string());
-    std::filesystem::remove_all(dir);
     return r;
 }
 

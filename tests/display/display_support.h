@@ -16,16 +16,9 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "support/scratch_dir.h"
 
 namespace display_test {
-
-inline std::filesystem::path fresh_root(const std::string& tag) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("hvk_display_" + tag + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 inline std::vector<std::uint8_t> read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,18 +41,16 @@ inline std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fresh_root(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = scratch.path();
         ::setenv("HVK_R4_ROOT", root.c_str(), 1);
         platform::install(&backend);
         init_planes();
     }
-    void TearDown() override {
-        platform::install(nullptr);
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { platform::install(nullptr); }
     std::string main_file() const { return platform::map_path(kDisplayFile); }
     std::string focus_file() const { return platform::map_path(kFocusDisplayFile); }
 
+    ScratchDir scratch{"hvk_display"};
     std::filesystem::path root;
     platform::headless::HeadlessBackend backend;
 };

@@ -16,13 +16,9 @@ using namespace display_test;
 class DisplayWindow : public HeadlessApp {
 protected:
     void SetUp() override {
-        root = fresh_root(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = scratch.path();
         ::setenv("HVK_R4_ROOT", root.c_str(), 1);
         HeadlessApp::SetUp();
-    }
-    void TearDown() override {
-        HeadlessApp::TearDown();
-        std::filesystem::remove_all(root);
     }
     // What the window drew at its last paint.
     const std::vector<std::string>& Painted() {
@@ -34,6 +30,7 @@ protected:
         return std::find(ops.begin(), ops.end(), op) != ops.end();
     }
     std::vector<std::string> Boxes() { return backend.Events("box"); }
+    ScratchDir scratch{"hvk_display"};
     std::filesystem::path root;
 };
 

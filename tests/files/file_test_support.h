@@ -14,6 +14,7 @@
 
 #include "core/state.h"
 #include "support/headless_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace files_test {
 
@@ -77,16 +78,10 @@ inline Bytes raw_bytes(int w, int h, unsigned seed = 1) {
 class FilesTest : public HeadlessApp {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("hvk_files_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "root");
-        ::setenv("HVK_R4_ROOT", (dir / "root").c_str(), 1);
+        dir = scratch.path();
+        scratch.MakeDataRoot();
         HeadlessApp::SetUp();
         init_planes();
-    }
-    void TearDown() override {
-        HeadlessApp::TearDown();
-        fs::remove_all(dir);
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
     std::string Root(const std::string& name) const { return (dir / "root" / name).string(); }
@@ -99,6 +94,7 @@ protected:
         return false;
     }
 
+    ScratchDir scratch{"hvk_files"};
     fs::path dir;
 };
 

@@ -25,9 +25,8 @@ ScriptRun run_script(const fs::path& dir, const std::string& script) {
 }
 
 TEST(FilesScript, OpenRawThenSaveAsFitsTiffAndRaw) {
-    const fs::path dir = fs::temp_directory_path() / ("hvk_files_script_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const ScratchDir scratch("hvk_files_script");
+    const fs::path dir = scratch.path();
     const Bytes raw = files_test::raw_bytes(376, 290, 21);
     files_test::write_bytes((dir / "~frame").string(), raw);
     const std::string d = dir.string();
@@ -64,7 +63,6 @@ TEST(FilesScript, OpenRawThenSaveAsFitsTiffAndRaw) {
     bool captioned = false;
     for (const auto& l : r.lines) captioned |= l.find("HVK_r4_USB - ~FRAME") != std::string::npos;
     EXPECT_TRUE(captioned);
-    fs::remove_all(dir);
 }
 
 }  // namespace

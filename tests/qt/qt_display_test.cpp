@@ -14,6 +14,8 @@
 #include "display/display.h"
 #include "platform/qt/qt_main_view.h"
 #include "qt_fixture.h"
+#include "qt_wait.h"
+#include "support/scratch_dir.h"
 #include "ui/app.h"
 
 namespace {
@@ -21,24 +23,24 @@ namespace {
 class QtDisplay : public QtPlatformTest {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() / ("hvk_qt_display_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        ::setenv("HVK_R4_ROOT", root_.c_str(), 1);
+        ::setenv("HVK_R4_ROOT", (scratch_ / "root").c_str(), 1);
         QtPlatformTest::SetUp();
+        paints_ = std::make_unique<qt_test::PaintLog>();
     }
     void TearDown() override {
+        paints_.reset();
         QtPlatformTest::TearDown();
-        std::filesystem::remove_all(root_);
     }
-    // The scrolled content widget the picture is painted on, grabbed after the
-    // pending paints have run.
+    // The scrolled content widget the picture is painted on, grabbed once the
+    // event loop has painted it with everything that was pending.
     QImage Content(TNoct_rz4App& app) {
         auto* view = static_cast<platform::qt::QtMainView*>(app.View());
         QWidget* content = view->window()->content();
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_TRUE(paints_->Repainted(content, "the main window's picture"));
         return content->grab().toImage();
     }
-    std::filesystem::path root_;
+    ScratchDir scratch_{"hvk_qt_display"};
+    std::unique_ptr<qt_test::PaintLog> paints_;
 };
 
 TEST_F(QtDisplay, WindowPaintsTheGreyRamp) {
@@ -95,7 +97,8 @@ TEST_F(QtDisplay, HistogramDialogChartsTheRampItCounted) {
         }
     }
     ASSERT_NE(dialog, nullptr);
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_TRUE(qt_test::process_events_until([&] { return paints_->Count(dialog) > 0; },
+                                              "the histogram dialog's first paint"));
     const QImage shot = dialog->grab().toImage();
     EXPECT_EQ(shot.pixelColor(5, 100), QColor(0, 0, 255)) << "the vertical axis";
     EXPECT_EQ(shot.pixelColor(100, 213), QColor(0, 0, 255)) << "the baseline";

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 #include "settings/settings_file.h"
+#include "support/scratch_dir.h"
 
 // A settings record as bytes, addressed by field name.
 struct Record {
@@ -80,17 +81,11 @@ struct Record {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/hvk_settings_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = scratch.str();
         ::setenv("HVK_R4_ROOT", root.c_str(), 1);
         platform::install(&backend);
     }
-    void TearDown() override {
-        platform::install(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    void TearDown() override { platform::install(nullptr); }
     std::string Folder() const { return root + "/autosave"; }
     std::string IniPath() const { return Folder() + "/HVK_r4.INI"; }
     std::vector<unsigned char> ReadIni() const {
@@ -106,5 +101,6 @@ protected:
     std::vector<std::string> Boxes() const { return backend.Events("box"); }
 
     platform::headless::HeadlessBackend backend;
+    ScratchDir scratch{"hvk_settings"};
     std::string root;
 };

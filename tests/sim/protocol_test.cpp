@@ -322,3 +322,107 @@ TEST_F(SimProtocolTest, RelayCommandsAreRecordedWithTheirTime) {
     EXPECT_EQ(cam->relays(), sim::kRelayEast | sim::kRelaySouth);
     EXPECT_EQ(hooked, (std::vector<std::uint8_t>{1, 0, 6}));
 }
+
+// ---- The link's time ----
+
+// Every block crosses the wire in the command latency; a reply moves at the
+// link's byte rate, each transfer ending on a whole millisecond. With the
+// default full-speed link (1 ms, 1,000,000 bytes/s) a reply of b bytes takes
+// ceil(b / 1000) ms.
+TEST_F(SimProtocolTest, DefaultLinkTakesTheLatencyPerBlockAndTheRateForTheReply) {
+    Make(sim::CameraModel::Params{});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> block;
+        std::uint32_t write_ms, read_ms;
+    } cases[] = {
+        {"wiper", WiperCommand(), 1, 0},
+        {"echo", CommandBlock(0x40, 0, 0, 0, 1, {0}), 1, 1},                      // 1 byte
+        {"full field", ReadCommand(1, 0, 0, 0, 752, 290, 1, 1), 1, 437},          // 436160 bytes
+        {"field after 700 ms", ReadCommand(2, 0, 0, 0, 752, 290, 1, 1, 700), 701, 437},
+        {"binned frame", ReadCommand(3, 0, 0, 0, 752, 290, 2, 1), 1, 219},        // 218080 bytes
+        {"focus frame", ReadCommand(1, 0, 312, 81, 128, 128, 1, 1), 1, 33},       // 32768 bytes
+        {"guider frame", ReadCommand(3, 1, 0, 0, 500, 290, 1, 1), 1, 145},        // 145000 bytes
+        {"refused block", CommandBlock(0x40, 99, 0, 0, 0), 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t t0 = clock.t;
+        Send(c.block);
+        EXPECT_EQ(clock.t - t0, c.write_ms);
+        EXPECT_EQ(cam->ReplyTransferMs(proto->pending()), c.read_ms);
+        const std::uint32_t t1 = clock.t;
+        Reply();
+        EXPECT_EQ(clock.t - t1, c.read_ms);
+    }
+}
+
+TEST_F(SimProtocolTest, FullFrameTakesAboutASecondAndABinnedFrameAQuarterOfIt) {
+    Make(sim::CameraModel::Params{});
+    auto frame_ms = [&](const std::vector<std::vector<std::uint8_t>>& reads) {
+        const std::uint32_t t0 = clock.t;
+        for (const auto& r : reads) {
+            Send(r);
+            Reply();
+        }
+        return clock.t - t0;
+    };
+    // Two fields of 436160 bytes: 2 × (1 + 437) ms.
+    const std::uint32_t full = frame_ms({ReadCommand(1, 0, 0, 0, 752, 290, 1, 1), ReadCommand(2, 0, 0, 0, 752, 290, 1, 1)});
+    EXPECT_EQ(full, 876u);
+    // One binned read of 218080 bytes: 1 + 219 ms.
+    const std::uint32_t binned = frame_ms({ReadCommand(3, 0, 0, 0, 752, 290, 2, 1)});
+    EXPECT_EQ(binned, 220u);
+    EXPECT_NEAR(4.0 * binned, full, 0.01 * full);
+}
+
+TEST_F(SimProtocolTest, LinkRateAndLatencyAreParameters) {
+    const struct {
+        int latency_ms, bytes_per_s;
+        std::uint32_t write_ms, read_ms;
+    } cases[] = {
+        {5, 500000, 5, 873},   // 436160 bytes at 500 kB/s: 872.32 ms, rounded up
+        {0, 2000000, 0, 219},  // 218.08 ms
+        {3, 0, 3, 0},          // a link without a rate moves bytes in no time
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.latency_ms << " ms, " << c.bytes_per_s << " bytes/s");
+        sim::CameraModel::Params p;
+        p.command_latency_ms = c.latency_ms;
+        p.link_bytes_per_s = c.bytes_per_s;
+        Make(p);
+        const std::uint32_t t0 = clock.t;
+        Send(ReadCommand(1, 0, 0, 0, 752, 290, 1, 1));
+        EXPECT_EQ(clock.t - t0, c.write_ms);
+        const std::uint32_t t1 = clock.t;
+        EXPECT_EQ(Reply().size(), 436160u);
+        EXPECT_EQ(clock.t - t1, c.read_ms);
+    }
+}
+
+// The device acts when a block has arrived, so its records carry the time
+// after the latency; and the second field read after the first has gone on
+// collecting light while the first was on the wire.
+TEST_F(SimProtocolTest, DeviceActsWhenTheBlockArrivesAndTheSecondFieldSeesTheFirstTransfer) {
+    sim::CameraModel::Params p = QuietParams();
+    p.command_latency_ms = 2;
+    p.link_bytes_per_s = 1000000;
+    p.star_count = 0;
+    p.hot_pixel_count = 0;
+    p.sky_e_per_px_s = 1000.0;
+    p.dark_e_per_px_s = 0.0;
+    p.field2_response = 1.0;
+    Make(p);
+    ASSERT_TRUE(Send(RelayCommand(sim::kRelayNorth)));
+    ASSERT_EQ(cam->relay_events().size(), 1u);
+    EXPECT_EQ(cam->relay_events()[0].time_ms, 10002u);
+
+    ASSERT_TRUE(Send(WiperCommand()));                           // reset at 10004
+    clock.Advance(1000);                                         // 11004
+    ASSERT_TRUE(Send(ReadCommand(1, 0, 0, 0, 752, 290, 1, 1)));  // taken at 11006: 1002 ms
+    const double f1 = MeanOf(Samples16(Reply()));                // on the wire until 11443
+    ASSERT_TRUE(Send(ReadCommand(2, 0, 0, 0, 752, 290, 1, 1)));  // taken at 11445: 1441 ms
+    const double f2 = MeanOf(Samples16(Reply()));
+    EXPECT_NEAR(f1, 300.0 + 1000.0 * 1.002, 0.5);
+    EXPECT_NEAR(f2, 300.0 + 1000.0 * 1.441, 0.5);
+}

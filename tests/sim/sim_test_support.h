@@ -112,7 +112,9 @@ Centroid CentroidOf(const std::vector<T>& img, int width, double background) {
     return c;
 }
 
-// Parameters without randomness or motion, so frames can be compared exactly.
+// Parameters without randomness or motion, so frames can be compared exactly,
+// and with a link that takes no time, so the clock moves only where a test
+// moves it (the link's own timing is tested with the default link).
 inline sim::CameraModel::Params QuietParams() {
     sim::CameraModel::Params p;
     p.read_noise_e = 0.0;
@@ -120,6 +122,8 @@ inline sim::CameraModel::Params QuietParams() {
     p.drift_x_px_per_s = 0.0;
     p.drift_y_px_per_s = 0.0;
     p.guider_read_noise_counts = 0.0;
+    p.command_latency_ms = 0;
+    p.link_bytes_per_s = 0;
     return p;
 }
 

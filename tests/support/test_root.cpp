@@ -2,25 +2,14 @@
 // starts and removed when it ends, so tests that run side by side never share
 // settings, display files or auto-saved images.
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
 struct TestRoot {
-    std::string path;
-    TestRoot() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hvk_test_XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) {
-            path = tmpl;
-            ::setenv("HVK_R4_ROOT", path.c_str(), 1);
-        }
-    }
-    ~TestRoot() {
-        if (path.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    ScratchDir dir{"hvk_test"};
+    TestRoot() { ::setenv("HVK_R4_ROOT", dir.str().c_str(), 1); }
 };
 
 const TestRoot g_root;

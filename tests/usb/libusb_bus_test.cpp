@@ -30,6 +30,7 @@
 #include "camera/transport.h"
 #include "core/state.h"
 #include "platform/usb/libusb_bus.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -116,22 +117,14 @@ protected:
         // The channel talks to the test bed; it has to go first.
         release_camera_channel();
         if (testbed) g_object_unref(testbed);
-        if (!tree_path.empty()) std::remove(tree_path.c_str());
         CameraFixture::TearDown();
     }
     // What the device answers, as a tree of recorded URBs.
     void Device(const std::string& tree) {
-        char path[] = "/tmp/hvk_usb_tree_XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        tree_path = path;
+        const std::string tree_path = (scratch / "device.tree").string();
         std::ofstream(tree_path) << "@DEV " << kNode << "\n" << tree;
         GError* error = nullptr;
         const bool loaded = umockdev_testbed_load_ioctl(testbed, kNode, tree_path.c_str(), &error);
-        // Loaded into memory: the file is not needed any more.
-        std::remove(tree_path.c_str());
-        tree_path.clear();
         ASSERT_TRUE(loaded) << (error ? error->message : "");
     }
     // Discovery through libusb with the given ids.
@@ -142,7 +135,7 @@ protected:
     }
 
     UMockdevTestbed* testbed = nullptr;
-    std::string tree_path;
+    ScratchDir scratch{"hvk_usb_tree"};
     std::unique_ptr<platform::usb::LibusbBus> usb;
 };
 
