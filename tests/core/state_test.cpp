@@ -36,7 +36,7 @@ TEST_P(GeometryTest, RZBinnedRewritesEveryGeometryVariable) {
 INSTANTIATE_TEST_SUITE_P(BothGeometries, GeometryTest,
                          ::testing::Values(Geometry{1, 376, 3760, 375, 752, 290, 289, 109044, 6815},
                                            Geometry{0, 752, 7520, 751, 1504, 580, 579, 436164, 27260}),
-                         [](const auto& info) { return info.param.binned_flag ? "Binned" : "Full"; });
+                         [](const auto& p) { return p.param.binned_flag ? "Binned" : "Full"; });
 
 TEST(State, StaticDefaultsAreTheBinnedGeometry) {
     EXPECT_EQ(binned, 1);

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"rz", 1, 0, 1, 0, 256006, 564, 452, false},
                       LayoutCase{"big", 1, 0, 0, 1, 246418, 564, 435, false},
                       LayoutCase{"full", 0, 0, 0, 0, 437238, 752, 580, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 using DisplayPipeline = DisplayTest;
 

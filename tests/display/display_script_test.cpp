@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"false_colour", "command 118\n", 110118, 376, 290, {128, 64, 64}},
         ScriptCase{"mirror_and_histogram", "command 302\nkey ctrl+h\ndialog 5 click 101\n", 110118, 376, 290,
                    {128, 128, 128}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DisplayScriptFile, MirroredRampStaysARampAndTheHistogramListsItsRows) {
     const DisplayRun r = run_script("command 302\ncommand 6\n");
