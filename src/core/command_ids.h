@@ -45,6 +45,7 @@ constexpr int CM_3D = 15;                   // "3-D &Intensity Plot"
 constexpr int CM_ROWINT = 16;               // "Intensity Plot of Current R&ow"
 constexpr int CM_INFO = 17;                 // "Processing &History"
 constexpr int CM_VIEWFITSTEXT = 20;         // "&Show/Edit Current Image FITS details"
+constexpr int CM_NIGHTVISION = 1950;        // "Night &Vision (Red)": red on black for dark-adapted eyes
 
 // ---- Label, Histogram ----
 constexpr int CM_LABEL = 8;                 // "&Label"

@@ -4,6 +4,7 @@
 #include "display/display_window.h"
 #include "display/image_change.h"
 #include "display/mouse.h"
+#include "display/night_vision.h"
 
 namespace {
 void CmFocusFrameReset() { focus_frame_reset(); }
@@ -32,9 +33,11 @@ CommandSlice display_command_slice() {
          ""},
         {CM_STRETCHPAL, MenuId::View, 280, "&Auto contrast stretch image", false, CmStretchPal, CeStretchPal, "CmStretchPal",
          ""},
+        {CM_NIGHTVISION, MenuId::View, 365, "Night &Vision (Red)\tCtrl+Shift+N", false, CmNightVision, CeNightVision,
+         "CmNightVision", "Turn the whole program red on black to keep your eyes adapted to the dark"},
         {CM_MIRROR, MenuId::View, 300, "&Mirror Image", true, CmMirror, nullptr, "CmMirror",
          ""},
         {CM_PAINTIT, MenuId::Internal, 660, "", false, PaintIt, nullptr, "PaintIt",
          ""},
-    }, {{ctrl_key('P'), CM_PICKSTAR}, {ctrl_key('W'), CM_FOCUSFRAME}, {ctrl_key('U'), CM_UNDO}}};
+    }, {{ctrl_key('P'), CM_PICKSTAR}, {ctrl_key('W'), CM_FOCUSFRAME}, {ctrl_key('U'), CM_UNDO}, {platform::KeyStroke{'N', true, false, true}, CM_NIGHTVISION}}};
 }

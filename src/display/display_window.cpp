@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "display/display.h"
 #include "platform/host.h"
+#include "platform/night_vision.h"
 #include "core/state.h"
 #include "core/window.h"
 #include "display/display_window.h"
@@ -30,6 +31,10 @@ TDisplayWindow::~TDisplayWindow() {
 }
 
 TDisplayWindow* display_window() { return g_display; }
+
+platform::Color TDisplayWindow::background() const {
+    return platform::night_vision() ? platform::Color{0, 0, 0} : BkgndBrush;
+}
 
 platform::MainView* TDisplayWindow::View() const { return main_view(); }
 
@@ -122,11 +127,11 @@ void TDisplayWindow::EvEraseBkgnd(platform::DC& dc, const platform::Rect& rect) 
     if (back_changed) {
         BkgndBrush = platform::Color{static_cast<std::uint8_t>(back_r), static_cast<std::uint8_t>(back_g),
                                      static_cast<std::uint8_t>(back_b)};
-        dc.SelectBrush(BkgndBrush);
+        dc.SelectBrush(background());
         back_changed = 0;
         if (View()) View()->Invalidate();
     }
-    dc.FillRect(rect, BkgndBrush);
+    dc.FillRect(rect, background());
 }
 
 void TDisplayWindow::Paint(platform::DC& dc, bool /*erase*/, const platform::Rect& rect) {
@@ -144,15 +149,15 @@ void TDisplayWindow::Paint(platform::DC& dc, bool /*erase*/, const platform::Rec
             dc.DrawDib(0, 0, *Bitmap);
             // The background beside and below the picture.
             if (rect.right > PixelWidth) {
-                dc.FillRect({std::max(rect.left, PixelWidth), rect.top, rect.right, rect.bottom}, BkgndBrush);
+                dc.FillRect({std::max(rect.left, PixelWidth), rect.top, rect.right, rect.bottom}, background());
             }
             if (rect.bottom > PixelHeight) {
                 dc.FillRect({rect.left, std::max(rect.top, PixelHeight), std::min(rect.right, PixelWidth), rect.bottom},
-                            BkgndBrush);
+                            background());
             }
         }
     } else {
-        dc.FillRect(rect, BkgndBrush);
+        dc.FillRect(rect, background());
     }
 
     const PlaneView shown = image;

@@ -34,6 +34,8 @@ public:
     void EvEraseBkgnd(platform::DC& dc, const platform::Rect& rect);
     void EvSetFocus();
     void EvPaletteChanged(bool caused_by_this_window);
+    // The colour around the picture: the background brush, black in night vision.
+    platform::Color background() const;
 
     // Mouse on the picture.
     void EvLButtonUp(int x, int y);

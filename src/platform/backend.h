@@ -43,6 +43,8 @@ public:
     virtual void FileWritten(const std::string& /*path*/, long /*size*/) {}
     virtual bool Print(const std::string& /*bitmap_path*/) { return false; }
     virtual bool PrintSetup() { return false; }
+    // Turns the program's windows red on black, or back to their own colours.
+    virtual void NightVision(bool /*on*/) {}
 
     // Windows.
     virtual std::unique_ptr<DialogPeer> MakeDialogPeer(TDialog& dialog) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "display/display.h"
+#include "display/night_vision.h"
 #include "platform/backend.h"
 #include "ui/commands.h"
 
@@ -13,6 +14,8 @@ TNoct_rz4App::~TNoct_rz4App() {
 }
 
 void TNoct_rz4App::InitMainWindow() {
+    // Night vision is on before the first window shows, so nothing flashes bright.
+    load_night_vision();
     window_ = std::make_unique<TNoct_rz4Window>();
     platform::MainWindowSpec spec;
     spec.caption = std::string(AppName) + " - " + FileName;

@@ -108,6 +108,7 @@ public:
     void SetCursor(Cursor c) override;
     bool Launch(const std::vector<std::string>& argv) override;
     bool ShowHelp(const std::string& path) override;
+    void NightVision(bool on) override { Emit(JsonLine(now_, "night-vision").add("on", on)); }
     bool SetClipboardImage(const Dib& dib) override;
     void Progress(const std::string& caption, int position) override;
     void FileWritten(const std::string& path, long size) override;

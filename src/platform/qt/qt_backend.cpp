@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPalette>
+#include <QStyle>
 #include <QClipboard>
 #include <QCursor>
 #include <QFileDialog>
@@ -248,6 +250,44 @@ public:
         if (!cb) return false;
         cb->setImage(img);
         return true;
+    }
+
+    // Red on black everywhere: every window, menu, bar and dialog takes the
+    // application's palette and style sheet; off restores the style's own.
+    void NightVision(bool on) override {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app) return;
+        if (!on) {
+            app->setPalette(app->style()->standardPalette());
+            app->setStyleSheet(QString());
+            return;
+        }
+        const QColor black(0, 0, 0), dark(40, 0, 0), red(200, 0, 0), dim(110, 0, 0);
+        QPalette p;
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::ToolTipBase}) {
+            p.setColor(role, black);
+        }
+        p.setColor(QPalette::Button, dark);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+                          QPalette::BrightText, QPalette::Link}) {
+            p.setColor(role, red);
+        }
+        p.setColor(QPalette::Highlight, dim);
+        p.setColor(QPalette::HighlightedText, black);
+        p.setColor(QPalette::PlaceholderText, dim);
+        p.setColor(QPalette::Disabled, QPalette::WindowText, dim);
+        p.setColor(QPalette::Disabled, QPalette::Text, dim);
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, dim);
+        for (auto role : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow}) {
+            p.setColor(role, dark);
+        }
+        app->setPalette(p);
+        // Menus, the tool bar and the status bar draw some parts from the style
+        // rather than the palette.
+        app->setStyleSheet(
+            "QMenuBar, QMenu, QToolBar, QStatusBar { background: black; color: rgb(200,0,0); }"
+            "QMenu::item:selected, QMenuBar::item:selected { background: rgb(70,0,0); }"
+            "QToolTip { background: black; color: rgb(200,0,0); border: 1px solid rgb(110,0,0); }");
     }
 
     bool Print(const std::string&) override { return false; }

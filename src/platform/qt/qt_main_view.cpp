@@ -1,5 +1,6 @@
 #include "platform/qt/qt_main_view.h"
 
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include "platform/desktop_prefs.h"
+#include "platform/night_vision.h"
 #include "platform/qt/qt_dc.h"
 
 namespace platform::qt {
@@ -77,7 +79,9 @@ QImage icon_image(const char* const* rows) {
         if (!row) break;
         for (int x = 0; x < 16 && row[x]; ++x) {
             Color c;
-            if (icon_color(row[x], c)) img.setPixel(x, y, qRgb(c.r, c.g, c.b));
+            if (!icon_color(row[x], c)) continue;
+            if (night_vision()) c = night_red(c);
+            img.setPixel(x, y, qRgb(c.r, c.g, c.b));
         }
     }
     return img;
