@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/backend.h"
+#include "scope/scope_state.h"
 #include "ui/commands.h"
 
 TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {}

@@ -15,6 +15,7 @@
 #include "capture/exposure.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
+#include "files/auto_save.h"
 #include "files/native_file.h"
 #include "core/state.h"
 #include "platform/paths.h"
