@@ -7,10 +7,12 @@
 #include "core/messages.h"
 #include "core/state.h"
 
-int Port = 1;
 int filter_wheel_comport = 2;
 short Filterbox_Filter = 1;
 int Max_Filters = 7;
+int filter_wheel = 0;
+char Filterbox_Filter_Name[8][10] = {"Blank",    "Filter 2", "Filter 3", "Filter 4",
+                                     "Filter 5", "Filter 6", "Filter 7", "Filter 8"};
 unsigned char Noctlinkcommand = 0;
 int selfguiding_exposure = 0;
 char move_error[100];

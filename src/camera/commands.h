@@ -15,10 +15,11 @@
 #pragma once
 
 // ---- State of the serial ports, relays and filter wheel on the camera interface ----
-extern int Port;                   // serial port of the telescope (default 1)
 extern int filter_wheel_comport;   // serial port of the filter wheel (default 2)
 extern short Filterbox_Filter;     // filter wheel position to move to, 1 … Max_Filters (default 1)
 extern int Max_Filters;            // positions of the filter wheel (default 7)
+extern int filter_wheel;           // a filter wheel is fitted (default 0)
+extern char Filterbox_Filter_Name[8][10];  // filter names, zero-terminated (default "Blank", "Filter 2" … "Filter 8")
 extern unsigned char Noctlinkcommand;  // relay bit pattern of the autoguider socket (default 0)
 extern int selfguiding_exposure;   // self-guiding exposure in ms; delay of the guide read (default 0)
 extern char move_error[100];       // text of the last ReadSerial, without its '#'

@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "files/auto_save.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
 #include "platform/paths.h"

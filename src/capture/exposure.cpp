@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "files/fits.h"
+#include "files/auto_save.h"
 #include "guide/centroid.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"

@@ -166,8 +166,6 @@ char lastdir[100];
 char file_name[15];
 int eightbit = 0;
 
-char telescope = 'n';
-
 platform::Cursor hcurSave = platform::Cursor::Arrow;
 
 void init_planes() {

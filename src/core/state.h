@@ -186,9 +186,6 @@ extern char lastdir[100];
 extern char file_name[15];
 extern int eightbit;               // write FITS files with 8-bit samples
 
-// ---- Telescope ----
-extern char telescope;             // 'n' none, 'l' LX200, 'b' autoguider socket (persisted)
-
 // ---- Wait cursor ----
 extern platform::Cursor hcurSave;  // cursor saved while the wait cursor shows
 

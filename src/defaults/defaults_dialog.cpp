@@ -12,8 +12,12 @@
 
 #include "camera/commands.h"
 #include "core/state.h"
+#include "files/auto_save.h"
+#include "files/fits.h"
+#include "guide/guide_settings.h"
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "scope/scope_state.h"
 #include "settings/settings.h"
 
 using platform::ControlKind;

@@ -9,6 +9,11 @@
 
 char auto_save_name[100] = "IMG";
 
+unsigned int auto_save_num = 0;
+int auto_save_fits = 0;
+char auto_save_subdir[80] = "";
+char auto_save_dir[100] = "c:\\AUTOSAVE";
+
 std::string auto_save_path(unsigned int number) {
     const std::string dir = auto_save_dir;
     // The stored folder is a drive path ("c:\AUTOSAVE") or a folder of this host.

@@ -8,8 +8,11 @@
 // ---- Auto-save naming ----
 extern char auto_save_name[100];   // file name stem, "IMG"; nothing changes it
 
-// auto_save_dir, auto_save_num and auto_save_fits are kept by the settings file
-// and declared in settings/settings.h.
+// ---- Auto-save settings kept in the settings file ----
+extern unsigned int auto_save_num;   // number of the last auto-saved file (default 0)
+extern int auto_save_fits;           // save every exposure as FITS (default 0)
+extern char auto_save_subdir[80];    // auto-save folder as set in the defaults dialog, at most 79 characters (default "")
+extern char auto_save_dir[100];      // folder auto-saved files go to (default "c:\AUTOSAVE")
 
 // Saves the plane as the next numbered FITS file and then the settings, so the
 // number survives. The FITS writer's 1 when the file cannot be written (the

@@ -26,6 +26,7 @@ int save_FITS = 0;
 int delete_file = 0;
 int load_comparison = 0;
 char ComparisonFileName[50] = "";
+int Filter_Index = 3;
 
 namespace {
 

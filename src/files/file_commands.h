@@ -13,6 +13,7 @@ extern int save_FITS;                // CmFileSave writes a FITS file (0)
 extern int delete_file;              // Merge_Image deletes the chosen file (0)
 extern int load_comparison;          // Merge_Image records the chosen comparison file (0)
 extern char ComparisonFileName[50];  // full path of the comparison file chosen last, at most 49 characters ("")
+extern int Filter_Index;             // file type preselected in the next file dialog: 1 native, 2 FITS, 3 all (3)
 
 // The filter lists of the dialogs, as the system writes them ("name|pattern|…|").
 inline constexpr char kOpenFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files|*.*|";

@@ -1,6 +1,7 @@
 #include "files/fits.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,18 @@ char FITS_Time[70] = "";
 double FITS_Exptime = 0.0;
 double FITS_Pixwidth = 0.0232;
 double FITS_Pixheight = 0.0224;
+
+char FITS_Obj[70] = "";
+char FITS_Tel[70] = "";
+char FITS_Ins[70] = "Halvorn CCD";
+char FITS_Obs[70] = "";
+char FITS_Src[70] = "";
+char FITS_His[257] = "";
+char FITS_Com[257] = "";
+char FITS_Filter[70] = "None";
+double FITS_Aperture = 0.0;
+double FITS_Focallen = 0.0;
+int FITS_SBIG = 0;
 
 namespace {
 
@@ -79,7 +92,24 @@ void fits_copy_text(char* dst, std::size_t dst_size, const std::string& text) {
 
 void fits_text_card(char* card, const char* keyword, const char* value) {
     std::string str = keyword;
-    str += value ? value : "";
+    const std::string text = value ? value : "";
+    if (text.find('\'') == std::string::npos) {
+        // Without a quote the card is as it always was: a value that runs
+        // past column 79 is cut at column 80 and loses its closing quote.
+        str += text;
+    } else {
+        // A quote is written as two quotes. The value is cut before a
+        // character that would not fit, never between the two quotes of a
+        // pair, so the closing quote stays in column 80 or before.
+        const std::size_t room = str.size() < kFitsCard ? kFitsCard - 1 - str.size() : 0;
+        std::size_t used = 0;
+        for (const char c : text) {
+            const std::size_t width = c == '\'' ? 2 : 1;
+            if (used + width > room) break;
+            str.append(width, c);
+            used += width;
+        }
+    }
     str += '\'';
     fixed_card(card, str);
 }
@@ -88,7 +118,15 @@ std::string fits_card_value(const char* card) {
     std::string v;
     for (int col = 12; col <= kFitsCard; ++col) {
         const char c = card[col - 1];
-        if (c == '\'') break;
+        if (c == '\'') {
+            // Two quotes stand for one quote of the text; a single one ends it.
+            if (col < kFitsCard && card[col] == '\'') {
+                v += c;
+                ++col;
+                continue;
+            }
+            break;
+        }
         v += c;
     }
     // A zero byte in a damaged card ends the text, as it would in a C string.
@@ -97,19 +135,34 @@ std::string fits_card_value(const char* card) {
     return v;
 }
 
-void fits_split_text(const char* text, char pieces[4][kFitsTextPiece]) {
-    std::memset(pieces, ' ', 4 * kFitsTextPiece);
-    if (!text) return;
-    // Only what the four pieces can hold is placed; a longer text is cut.
-    const std::size_t count = strnlen(text, 4 * kFitsTextPiece);
-    for (std::size_t k = 0; k < count; ++k) pieces[k / kFitsTextPiece][k % kFitsTextPiece] = text[k];
+std::array<std::string, 4> fits_split_text(const char* text) {
+    const std::string t = text ? std::string(text, strnlen(text, 4 * kFitsTextPiece)) : std::string();
+    std::array<std::string, 4> pieces;
+    std::size_t k = 0;
+    for (std::string& piece : pieces) {
+        // Each piece takes the characters that fit its card's 68 columns, a
+        // quote taking two; only what the four pieces can hold is placed.
+        std::size_t used = 0;
+        while (k < t.size()) {
+            const std::size_t width = t[k] == '\'' ? 2 : 1;
+            if (used + width > kFitsTextPiece) break;
+            piece += t[k++];
+            used += width;
+        }
+        // After the text, spaces fill the piece. A piece cut one column short
+        // by a quote is not filled: its card closes in column 79.
+        if (k == t.size()) piece.append(kFitsTextPiece - used, ' ');
+    }
+    return pieces;
 }
 
 void fits_join_text(const char* const cards[4], char* out, std::size_t out_size) {
     std::string str;
     for (int i = 0; i < 4; ++i) {
         std::string v = fits_card_value(cards[i]);
-        if (i == 3 && v.size() > 51) v.resize(51);
+        // The fourth piece ends the text at 255 characters (its first 51
+        // after three full pieces); it keeps at least 51 whatever came before.
+        if (i == 3) v.resize(std::min(v.size(), std::max<std::size_t>(51, 255 - std::min<std::size_t>(255, str.size()))));
         str += v;
     }
     // Pieces without a closing quote run to column 80 and together exceed the
@@ -177,10 +230,8 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
         const std::string entry(process_info[i], strnlen(process_info[i], sizeof process_info[i]));
         text("HISTORY = '", entry.c_str());
     }
-    char pieces[4][kFitsTextPiece];
     for (const auto& [keyword, value] : {std::pair{"HISTORY = '", his}, std::pair{"COMMENT = '", com}}) {
-        fits_split_text(value, pieces);
-        for (auto& piece : pieces) text(keyword, std::string(piece, kFitsTextPiece).c_str());
+        for (const std::string& piece : fits_split_text(value)) text(keyword, piece.c_str());
     }
     card(FITS_SBIG ? kBzeroUnsigned : "BZERO   =   +3.2768000000E+04");
     card("BSCALE  =   +1.0000000000E+00");

@@ -4,6 +4,7 @@
 // header texts, and the helpers the settings file shares (text cards, split
 // history and comment pieces, the number format).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -16,10 +17,20 @@ extern double FITS_Exptime;      // EXPTIME, exposure in seconds
 extern double FITS_Pixwidth;     // PIXWIDTH, pixel width in mm (0.0232 binned)
 extern double FITS_Pixheight;    // PIXHEIGH, pixel height in mm (0.0224 binned)
 
-// The header values that the settings file keeps from run to run (FITS_Obj,
-// FITS_Obs, FITS_Src, FITS_Tel, FITS_Ins, FITS_Com, FITS_His, FITS_Filter,
-// FITS_Focallen, FITS_Aperture, FITS_SBIG, FITS_Diff) are defined by the
-// settings module and declared in settings/settings.h.
+// ---- Header values kept in the settings file from run to run ----
+extern char FITS_Obj[70];        // OBJECT text (default "")
+extern char FITS_Tel[70];        // TELESCOP text (default "")
+extern char FITS_Ins[70];        // INSTRUME text (default "Halvorn CCD")
+extern char FITS_Obs[70];        // OBSERVER text (default "")
+extern char FITS_Src[70];        // ORIGIN text (default "")
+extern char FITS_His[257];       // HISTORY text, up to 256 characters (default "")
+extern char FITS_Com[257];       // COMMENT text, up to 256 characters (default "")
+extern char FITS_Filter[70];     // FILTER text (default "None")
+extern double FITS_Aperture;     // aperture, square inches (default 0.0)
+extern double FITS_Focallen;     // focal length, inches (default 0.0)
+extern int FITS_SBIG;            // FITS unsigned integer format (default 0)
+// FITS_Diff, the hours from local clock time to UT, belongs to the UT time
+// base in settings/settings.h.
 
 // ---- Layout ----
 constexpr int kFitsCard = 80;
@@ -60,15 +71,20 @@ void ClearFITSInfo();
 
 // ---- Helpers shared with the settings file ----
 // Fills card (80 bytes, not terminated) with spaces and then keyword + value +
-// closing quote, cut at column 80.
+// closing quote. A value without quotes is cut at column 80 (a long one loses
+// its closing quote); in a value with quotes each quote is written as two and
+// the value is cut before whatever would push the closing quote past column 80.
 void fits_text_card(char* card, const char* keyword, const char* value);
-// The value of a text card: column 12 up to the first quote, or to column 80.
+// The value of a text card: column 12 up to the first single quote, or to
+// column 80, two quotes read as one; a zero byte ends it.
 std::string fits_card_value(const char* card);
-// Puts the first 4 × 68 characters of text into four 68-character pieces padded
-// with spaces (pieces[k] is 68 characters, not terminated).
-void fits_split_text(const char* text, char pieces[4][kFitsTextPiece]);
+// Splits the first 4 × 68 characters of text into four pieces for the four
+// cards: each piece fills 68 columns with a quote counted twice, and spaces
+// follow the end of the text. Without quotes every piece is 68 characters.
+std::array<std::string, 4> fits_split_text(const char* text);
 // Rebuilds a history or comment text from its four cards: the values joined, the
-// fourth limited to 51 characters, the whole cut to what `out` can hold.
+// fourth limited so the text ends at 255 characters (never to fewer than 51 of
+// its own), the whole cut to what `out` can hold.
 void fits_join_text(const char* const cards[4], char* out, std::size_t out_size);
 // "    %11.10E" as the header numbers are written, independent of the C locale.
 std::string fits_number(double value);

@@ -5,7 +5,7 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "platform/host.h"
-#include "settings/settings.h"
+#include "guide/guide_settings.h"
 #include "core/window.h"
 
 int guider_xcent = 0, guider_ycent = 0;

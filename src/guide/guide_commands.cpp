@@ -1,6 +1,7 @@
 #include "guide/guide_commands.h"
 
 #include "core/state.h"
+#include "scope/scope_state.h"
 
 namespace {
 // Training and starting need a telescope link to send corrections to.

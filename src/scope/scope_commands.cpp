@@ -1,6 +1,7 @@
 #include "scope/scope_commands.h"
 
 #include "core/state.h"
+#include "scope/scope_state.h"
 
 namespace {
 platform::CommandState CeControl() { return {telescope != 'n', false}; }

@@ -2,24 +2,8 @@
 
 #include "platform/host.h"
 
-// ---- Auto-save and FITS header texts ----
-unsigned int auto_save_num = 0;
-int auto_save_fits = 0;
-char auto_save_subdir[80] = "";
-char auto_save_dir[100] = "c:\\AUTOSAVE";
+// ---- UT offset ----
 int FITS_Diff = 0;
-char FITS_Obj[70] = "";
-char FITS_Tel[70] = "";
-char FITS_Ins[70] = "Halvorn CCD";
-char FITS_Obs[70] = "";
-char FITS_Src[70] = "";
-char FITS_His[257] = "";
-char FITS_Com[257] = "";
-char FITS_Filter[70] = "None";
-double FITS_Aperture = 0.0;
-double FITS_Focallen = 0.0;
-int FITS_SBIG = 0;
-int Filter_Index = 3;
 
 // ---- Camera operation ----
 int fast_par = 0;
@@ -30,30 +14,6 @@ int focus_delay = 1;
 int gotcontrolbox = 0;
 int use_saved_values = 0;
 char default_back = 'l';
-
-// ---- Telescope and main-camera guiding ----
-char slewcom = '1';
-int slewdefault = 1;
-int slewx = 2, slewy = 2;
-int backlashx = 0, backlashy = 0;
-int hystx = 0, hysty = 0;
-int ignore_small = 0;
-int Losmandy_pause = 0;
-char n = 'n', s = 's', e = 'e', w = 'w';
-
-// ---- Guider camera guiding ----
-int guider_slewdefault = 2;
-short guider_slewx = 6, guider_slewy = 6;
-short guider_backlashx = 0, guider_backlashy = 0;
-short guider_hystx = 0, guider_hysty = 0;
-float guider_theta = 0.0f;
-int ignore_backlash = 1;
-int ignore_RA_angle = 1;
-
-// ---- Filter wheel ----
-int filter_wheel = 0;
-char Filterbox_Filter_Name[8][10] = {"Blank",    "Filter 2", "Filter 3", "Filter 4",
-                                     "Filter 5", "Filter 6", "Filter 7", "Filter 8"};
 
 // ---- UT time base ----
 namespace {

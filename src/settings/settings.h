@@ -1,35 +1,21 @@
-// The persisted settings that no other subsystem holds, the settings file's
-// loader and writer, and the UT time base they fix.
+// The persisted settings that belong to the settings file itself (the UT
+// offset and the camera-operation options), the settings file's loader and
+// writer, and the UT time base they fix.
 //
 // The settings file (ini_file, "c:\autosave\HVK_r4.INI" in the data folder) is
-// one packed 1394-byte record. LoadINIFile fills the globals below (and those
-// of core/state.h, camera/commands.h and camera/readout.h that the record
-// holds) from it; SaveINIFile writes them all back. Both fix the time base:
-// from then on UT = local clock time + FITS_Diff hours (see ut_time).
+// one packed 1394-byte record. Each subsystem keeps its own persisted variables
+// and contributes the rows that map them onto the record (settings_rows.h);
+// LoadINIFile fills every one of them from the file and SaveINIFile writes them
+// all back. Both fix the time base: from then on UT = local clock time +
+// FITS_Diff hours (see ut_time).
 #pragma once
 #include <cstdint>
 #include <ctime>
 
 #include "core/state.h"
 
-// ---- Auto-save and FITS header texts kept from run to run ----
-extern unsigned int auto_save_num;   // number of the last auto-saved file (default 0)
-extern int auto_save_fits;           // save every exposure as FITS (default 0)
-extern char auto_save_subdir[80];    // auto-save folder as set in the defaults dialog, at most 79 characters (default "")
-extern char auto_save_dir[100];      // folder auto-saved files go to (default "c:\AUTOSAVE")
+// ---- UT offset ----
 extern int FITS_Diff;                // hours to add to local clock time to get UT (default 0)
-extern char FITS_Obj[70];            // OBJECT text (default "")
-extern char FITS_Tel[70];            // TELESCOP text (default "")
-extern char FITS_Ins[70];            // INSTRUME text (default "Halvorn CCD")
-extern char FITS_Obs[70];            // OBSERVER text (default "")
-extern char FITS_Src[70];            // ORIGIN text (default "")
-extern char FITS_His[257];           // HISTORY text, up to 256 characters (default "")
-extern char FITS_Com[257];           // COMMENT text, up to 256 characters (default "")
-extern char FITS_Filter[70];         // FILTER text (default "None")
-extern double FITS_Aperture;         // aperture, square inches (default 0.0)
-extern double FITS_Focallen;         // focal length, inches (default 0.0)
-extern int FITS_SBIG;                // FITS unsigned integer format (default 0)
-extern int Filter_Index;             // file type preselected in the next file dialog: 1 native, 2 FITS, 3 all (default 3)
 
 // ---- Camera operation ----
 extern int fast_par;                 // fast-transfer option; kept only (default 0)
@@ -40,29 +26,6 @@ extern int focus_delay;              // one-second pause between focus frames (d
 extern int gotcontrolbox;            // a control box is present (default 0)
 extern int use_saved_values;         // restore the camera dialog's exposure settings when loading (default 0)
 extern char default_back;            // window background: 'l' light grey, 'g' dark grey, 'r' red (default 'l')
-
-// ---- Telescope and main-camera guiding ----
-extern char slewcom;                 // serial port choice of the telescope, '1' … '5' (default '1')
-extern int slewdefault;              // main-camera guide-training time in seconds: 1, 2, 4, 8 (default 1)
-extern int slewx, slewy;             // main-camera drift, pixels per second in RA and Dec (default 2, 2)
-extern int backlashx, backlashy;     // main-camera backlash in RA and Dec, 0 … 20 (default 0, 0)
-extern int hystx, hysty;             // main-camera hysteresis in RA and Dec, 100 ms units, 0 … 20 (default 0, 0)
-extern int ignore_small;             // ignore drift below one pixel (default 0)
-extern int Losmandy_pause;           // 70 ms pause when a correction changes direction (default 0)
-extern char n, s, e, w;              // letters sent for north, south, east, west (default 'n', 's', 'e', 'w')
-
-// ---- Guider camera guiding ----
-extern int guider_slewdefault;       // guider-camera training time unit in seconds: 1, 2, 4, 8 (default 2)
-extern short guider_slewx, guider_slewy;          // default pixels per second in RA and Dec (default 6, 6)
-extern short guider_backlashx, guider_backlashy;  // default backlash in RA and Dec, 0 … 30 (default 0, 0)
-extern short guider_hystx, guider_hysty;          // hysteresis in RA and Dec, 0 … 20 (default 0, 0)
-extern float guider_theta;           // default RA angle, kept as a whole number in the file (default 0.0)
-extern int ignore_backlash;          // guiding ignores backlash (default 1)
-extern int ignore_RA_angle;          // guiding ignores the RA angle (default 1)
-
-// ---- Filter wheel ----
-extern int filter_wheel;             // a filter wheel is fitted (default 0)
-extern char Filterbox_Filter_Name[8][10];  // filter names, zero-terminated (default "Blank", "Filter 2" … "Filter 8")
 
 // Writes every persisted setting to the settings file at fileTitle (a fixed
 // drive-C path is mapped into the data folder; "c:\autosave\HVK_R4.INI" names

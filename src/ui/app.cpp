@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "display/night_vision.h"
 #include "platform/backend.h"
+#include "scope/scope_state.h"
 #include "ui/commands.h"
 
 TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {}

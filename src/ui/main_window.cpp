@@ -12,6 +12,7 @@
 #include "files/file_commands.h"
 #include "platform/host.h"
 #include "process/vertical_smoothing.h"
+#include "scope/scope_state.h"
 #include "settings/settings.h"
 #include "ui/commands.h"
 #include "ui/window_commands.h"

@@ -6,6 +6,7 @@
 #include "camera/transport.h"
 #include "core/state.h"
 #include "fake_camera_bus.h"
+#include "scope/scope_state.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "capture/exposure.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
+#include "files/auto_save.h"
 #include "files/fits_dialog.h"
 #include "files/native_file.h"
 #include "core/state.h"

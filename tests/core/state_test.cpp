@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state.h"
+#include "scope/scope_state.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "guide/guide_settings.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 #include "settings/settings.h"

@@ -9,6 +9,7 @@
 
 #include "core/state.h"
 #include "qt_fixture.h"
+#include "scope/scope_state.h"
 #include "settings/settings.h"
 #include "ui/app.h"
 #include "ui/commands.h"

@@ -9,6 +9,10 @@
 
 #include "camera/commands.h"
 #include "core/state.h"
+#include "files/auto_save.h"
+#include "files/fits.h"
+#include "guide/guide_settings.h"
+#include "scope/scope_state.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings_support.h"

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/paths.h"
+#include "scope/scope_state.h"
 #include "support/headless_fixture.h"
 #include "settings/settings.h"
 #include "ui/commands.h"
