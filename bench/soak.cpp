@@ -20,6 +20,7 @@
 #include "camera/transport.h"
 #include "capture/camera_dialog.h"
 #include "core/state.h"
+#include "files/auto_save.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 #include "platform/usb/sim_bus.h"
