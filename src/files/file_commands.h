@@ -15,11 +15,13 @@ extern int load_comparison;          // Merge_Image records the chosen compariso
 extern char ComparisonFileName[50];  // full path of the comparison file chosen last, at most 49 characters ("")
 
 // The filter lists of the dialogs, as the system writes them ("name|pattern|…|").
-inline constexpr char kOpenFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files|*.*|";
-inline constexpr char kSaveFilters[] = "Halvorn (~*.)|~*.*|FITs files|*.FIT|All Files(*.*)|*.*|";
+// The platform matches patterns in either case; FITS files are also taken
+// under their longer extension.
+inline constexpr char kOpenFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT;*.FITS|All Files|*.*|";
+inline constexpr char kSaveFilters[] = "Halvorn (~*.)|~*.*|FITs files|*.FIT;*.FITS|All Files(*.*)|*.*|";
 inline constexpr char kTifFilters[] = "Tiff file (*.TIF)|*.TIF|All Files(*.*)|*.*|";
-inline constexpr char kFitsFilters[] = "FITS file (*.FIT)|*.FIT|All Files(*.*)|*.*|";
-inline constexpr char kChooseFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files(*.*)|*.*|";
+inline constexpr char kFitsFilters[] = "FITS file (*.FIT)|*.FIT;*.FITS|All Files(*.*)|*.*|";
+inline constexpr char kChooseFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT;*.FITS|All Files(*.*)|*.*|";
 
 // Splits a "name|pattern|name|pattern|" list into the platform's filters.
 std::vector<platform::FileFilter> parse_filters(const char* list);
