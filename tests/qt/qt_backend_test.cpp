@@ -252,9 +252,13 @@ TEST_F(ServicesTest, FileDialogPatternsMatchNamesInEitherCase) {
     spec.initial_dir = dir.path().toStdString();
 
     QStringList shown;
+    bool own_dialog = false, case_blind = false;
     QTimer::singleShot(0, [&] {
         auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!fd) return;
+        // The desktop's native dialogs match patterns by case; Qt's own does not.
+        own_dialog = fd->testOption(QFileDialog::DontUseNativeDialog);
+        case_blind = !fd->filter().testFlag(QDir::CaseSensitive);
         auto* view = fd->findChild<QListView*>("listView");
         if (view && view->model()) {
             // The folder is read in the background: wait until both files show or it plainly never will.
@@ -273,6 +277,8 @@ TEST_F(ServicesTest, FileDialogPatternsMatchNamesInEitherCase) {
     });
     std::string path;
     EXPECT_FALSE(backend().FileDialog(spec, path));
+    EXPECT_TRUE(own_dialog);
+    EXPECT_TRUE(case_blind);
     shown.sort();
     EXPECT_EQ(shown, QStringList({"M42.FIT", "m31.fit"}));
 }
