@@ -213,8 +213,9 @@ void THVDialog::ShowState() {
     SetDlgItemInt(109, max_value);
     SetDlgItemInt(121, static_cast<long>(auto_save_num));
     SetDlgItemText(139, auto_save_subdir);
-    SetDlgItemText(114, DarkFileName);
-    SetDlgItemText(123, FlatFileName);
+    // A fixed drive-C name shows where the file really is; the name itself is kept as stored.
+    SetDlgItemText(114, platform::map_path(DarkFileName));
+    SetDlgItemText(123, platform::map_path(FlatFileName));
     SetDlgItemInt(10, Filterbox_Filter);
     const int f = Filterbox_Filter >= 1 && Filterbox_Filter <= 8 ? Filterbox_Filter - 1 : 0;
     SetDlgItemText(11, std::string(Filterbox_Filter_Name[f], strnlen(Filterbox_Filter_Name[f], 10)));
@@ -248,7 +249,7 @@ void THVDialog::ShowState() {
 void THVDialog::EvPaint(platform::DC& dc) {
     if (!focussed) return;
     platform::Dib dib;
-    if (!read_display_bmp(platform::map_path("c:\\hvk_r4f.bmp"), dib)) return;
+    if (!load_display_picture(kFocusDisplayFile, dib)) return;
     const platform::Rect at = MapDialogRect({kFocusFrameLeft, kFocusFrameTop, kFocusFrameLeft, kFocusFrameTop});
     dc.DrawDib(at.left, at.top, dib);
 }

@@ -46,6 +46,11 @@ ExposureHooks exposure_hooks;
 
 namespace {
 
+// Whether the last frame read was dark-subtracted and flat-fielded: the
+// history names only what was done to the frame shown.
+bool g_dark_applied = false;
+bool g_flat_applied = false;
+
 // Progress steps of one exposure: longer exposures move the bar more often.
 int progress_steps() {
     if (exp_range == 'm' || (exp_range == 's' && exp_value >= 13)) return 20;
@@ -381,6 +386,9 @@ void run_calibrate_and_accumulate(bool read, bool accumulate) {
         if (r == kCalibCannotOpen) messages(3);
         else if (r == kCalibNotAccepted) messages(4);
         else darkframe_loaded = 1;
+        g_dark_applied = r == kCalibDone;
+    } else if (read) {
+        g_dark_applied = false;
     }
     if (read && flatfield_remove) {
         image.fred3 = &image_int;
@@ -390,6 +398,9 @@ void run_calibrate_and_accumulate(bool read, bool accumulate) {
         if (r == kCalibCannotOpen) messages(5);
         else if (r == kCalibNotAccepted) messages(6);
         else flatfield_loaded = 1;
+        g_flat_applied = r == kCalibDone;
+    } else if (read) {
+        g_flat_applied = false;
     }
     if (read && accumulate && !continuous && !last_selfguided) {
         const short r = slew_sum_alt
@@ -469,8 +480,8 @@ void CmShowImage() {
     end_exp = static_cast<long>(platform::calendar_now());
     for (int i = 0; i < 15; ++i) process_info[i][0] = '\0';
     int entry = 0;
-    if (darkframe_remove) std::snprintf(process_info[entry++], 40, "%s", "Dark Frame Subtracted");
-    if (flatfield_remove) std::snprintf(process_info[entry], 40, "%s", "Flatfield Applied");
+    if (darkframe_remove && g_dark_applied) std::snprintf(process_info[entry++], 40, "%s", "Dark Frame Subtracted");
+    if (flatfield_remove && g_flat_applied) std::snprintf(process_info[entry], 40, "%s", "Flatfield Applied");
     restore_cursor();
     image_prepare();
     if (auto_save_fits) CmSaveAsFits();

@@ -47,7 +47,7 @@ void TInfoDialog::InfoCaption() { SetCaption(info_caption); }
 void TInfoDialog::EvPaint(platform::DC& dc) {
     if (!got_guide_image) return;
     platform::Dib dib;
-    if (!read_display_bmp(platform::map_path("c:\\hvk_r4f.bmp"), dib)) return;
+    if (!load_display_picture(kFocusDisplayFile, dib)) return;
     dc.DrawDib(75, 66, dib);
     dc.SelectPen({0, 255, 0});
     dc.MoveTo(x1 + 79 - 20, y1_ + 66);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/replace_file.h"
 #include "core/state.h"
 #include "platform/host.h"
 
@@ -95,6 +96,12 @@ int messages(int number, const char* details) {
     } else {
         text = message_text(number);
     }
+    return platform::message_box(text, "HVK_R4", platform::Buttons::Ok, platform::Icon::None);
+}
+
+int file_messages(int number) {
+    std::string text = message_text(number);
+    if (!last_file_failure().empty()) text += "\n\n" + last_file_failure();
     return platform::message_box(text, "HVK_R4", platform::Buttons::Ok, platform::Icon::None);
 }
 

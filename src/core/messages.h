@@ -9,6 +9,10 @@
 // Number 50 shows `details` (its first 498 characters); numbers outside 1 … 59
 // show an empty box. Returns the box's result.
 int messages(int number, const char* details = nullptr);
+// Message `number` for a file that could not be created or written, with a
+// second paragraph naming the file and the system's reason when the failure
+// left one (see last_file_failure).
+int file_messages(int number);
 // The text message `number` shows (details only used for 50).
 const char* message_text(int number);
 

@@ -16,7 +16,7 @@ void CmINI() {
 
     TINIDialog dialog;
     if (dialog.Execute() == platform::IDOK) {
-        if (SaveINIFile(ini_file) != 0) messages(24);
+        if (SaveINIFile(ini_file) != 0) file_messages(24);
     }
 
     // Cancel keeps the changed values for this run too, so the tool bar follows

@@ -340,7 +340,7 @@ void TINIDialog::SetSubDir() {
             why = "the folder name is longer than 79 characters";
         }
         if (why.empty()) {
-            const std::string host = platform::map_path(folder);
+            const std::string host = platform::map_folder(folder);
             if (!platform::make_dirs(host) || ::access(host.c_str(), X_OK) != 0) {
                 why = "it can neither be entered nor created";
             }

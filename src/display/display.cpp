@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "display/histogram_values.h"
 #include "core/messages.h"
@@ -218,6 +219,59 @@ void display_palette(platform::Color out[256]) {
 
 std::string display_path(const char* fixed) { return platform::map_path(fixed); }
 
+namespace {
+
+// The picture of each display file whose last write failed: the display file
+// is a cache of it, and without the file the picture is shown from here.
+std::unique_ptr<platform::Dib> g_unwritten_main, g_unwritten_focus;
+
+std::unique_ptr<platform::Dib>& unwritten(const char* fixed) {
+    return std::strcmp(fixed, kFocusDisplayFile) == 0 ? g_unwritten_focus : g_unwritten_main;
+}
+
+// The picture as the file would hold it: rows top first, colours from the header.
+std::unique_ptr<platform::Dib> picture_of(const unsigned char* header, const unsigned char* bmp, int width,
+                                          int height) {
+    auto dib = std::make_unique<platform::Dib>();
+    dib->width = width;
+    dib->height = height;
+    for (int i = 0; i < 256; ++i) {
+        const unsigned char* e = header + 54 + 4 * i;
+        dib->palette[i] = {e[2], e[1], e[0]};
+    }
+    dib->pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(dib->pixels.data() + static_cast<std::size_t>(y) * width,
+                    bmp + static_cast<std::size_t>(height - 1 - y) * width, static_cast<std::size_t>(width));
+    }
+    return dib;
+}
+
+int write_bmp_file(const std::string& path, const unsigned char* header, const unsigned char* bmp, std::size_t n,
+                   int chunks) {
+    ReplaceFile file;
+    if (!file.Open(path)) return kBmpCannotCreate;
+    if (!file.Write(header, kBmpHeaderBytes)) return kBmpHeaderShort;
+    const std::size_t chunk = n / static_cast<std::size_t>(chunks);
+    for (int c = 0; c < chunks; ++c) {
+        if (!file.Write(bmp + c * chunk, chunk)) return kBmpPixelsShort;
+    }
+    if (!file.Commit()) return kBmpPixelsShort;
+    return kBmpWritten;
+}
+
+}  // namespace
+
+bool display_failure_shown = false;
+
+bool load_display_picture(const char* fixed, platform::Dib& out) {
+    if (const auto& held = unwritten(fixed)) {
+        out = *held;
+        return true;
+    }
+    return read_display_bmp(display_path(fixed), out);
+}
+
 int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo) {
     const bool focus_file = focus || tracking || training;
     const char* fixed = focus_file ? kFocusDisplayFile : kDisplayFile;
@@ -228,9 +282,6 @@ int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo) {
     int width = 0, height = 0;
     display_file_size(focus, geo, width, height);
     const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(width) * height;
-
-    ReplaceFile file;
-    if (!file.Open(path)) return kBmpCannotCreate;
 
     unsigned char header[kBmpHeaderBytes] = {};
     header[0] = 'B';
@@ -257,16 +308,14 @@ int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo) {
         e[2] = pal[i].r;
         e[3] = 0;
     }
-    if (!file.Write(header, sizeof header)) return kBmpHeaderShort;
-
     const std::size_t n = layout_rows(pixels, bmp, focus, geo, width, height);
-    const int chunks = pixel_chunks(focus, geo);
-    const std::size_t chunk = n / static_cast<std::size_t>(chunks);
-    for (int c = 0; c < chunks; ++c) {
-        if (!file.Write(bmp + c * chunk, chunk)) return kBmpPixelsShort;
+    const int result = write_bmp_file(path, header, bmp, n, pixel_chunks(focus, geo));
+    if (result == kBmpWritten) {
+        unwritten(fixed).reset();
+    } else {
+        unwritten(fixed) = picture_of(header, bmp, width, height);
     }
-    if (!file.Commit()) return kBmpPixelsShort;
-    return kBmpWritten;
+    return result;
 }
 
 void image_prepare() {
@@ -282,10 +331,15 @@ void image_prepare() {
 void write_display_file() {
     if (stretch_palette) find_most_pop(image);
     image.fred3 = &image_int;
-    switch (write_bmp(pixels_c, pixels_bmp, focus_mode, Geo)) {
-    case kBmpCannotCreate: messages(8); break;
-    case kBmpHeaderShort: messages(9); break;
-    case kBmpPixelsShort: messages(10); break;
+    const int result = write_bmp(pixels_c, pixels_bmp, focus_mode, Geo);
+    // The picture is shown without its file, so a failure is told once, not
+    // at every refresh.
+    if (result == kBmpWritten || display_failure_shown) return;
+    display_failure_shown = true;
+    switch (result) {
+    case kBmpCannotCreate: file_messages(8); break;
+    case kBmpHeaderShort: file_messages(9); break;
+    case kBmpPixelsShort: file_messages(10); break;
     default: break;
     }
 }

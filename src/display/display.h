@@ -35,8 +35,8 @@ enum : int { kBmpWritten = 0, kBmpCannotCreate = 1, kBmpHeaderShort = 2, kBmpPix
 void image_prepare();
 
 // The background level for the stretch palette, then the display file from
-// pixels_c, with message 8, 9 or 10 when it cannot be written; leaves `image`
-// designating image_int.
+// pixels_c, with message 8, 9 or 10 (and the reason) the first time it cannot
+// be written; leaves `image` designating image_int.
 void write_display_file();
 
 // Reduces the plane `image` designates into pixels_c for the current geometry.
@@ -70,6 +70,14 @@ void display_palette(platform::Color out[256]);
 void display_file_size(int focus, int geo, int& width, int& height);
 // The host path of a fixed display file ("c:\\hvk_r4.bmp" …).
 std::string display_path(const char* fixed);
+
+// A failed display-file write has been reported (or the start-up notice said
+// the data folder cannot be written): later failures show no box.
+extern bool display_failure_shown;
+
+// The picture of a display file ("c:\\hvk_r4.bmp" …): read from the file, or,
+// when its last write failed, the picture that write was given.
+bool load_display_picture(const char* fixed, platform::Dib& out);
 
 // Reads an uncompressed 8-bit BMP into `out`. False, with `out` untouched, for
 // anything else: a missing, truncated or foreign file, or sizes that do not fit.

@@ -62,7 +62,7 @@ void TDisplayWindow::write_bitmap() { write_display_file(); }
 
 bool TDisplayWindow::LoadBitmapFile(const char* name) {
     auto dib = std::make_unique<platform::Dib>();
-    if (!name || !read_display_bmp(display_path(name), *dib)) {
+    if (!name || !load_display_picture(name, *dib)) {
         // The previous picture, bitmap and palette stay.
         messages(32);
         return false;

@@ -189,7 +189,8 @@ void CmFileSave() {
     static platform::FileDialogSpec tif = make_spec(true, "Save As", kTifFilters, "TIF");
     static platform::FileDialogSpec fits = make_spec(true, "Save As", kFitsFilters, "FIT");
     platform::FileDialogSpec& spec = save_tif ? tif : save_FITS ? fits : native;
-    spec.initial_name = save_tif ? "*.TIF" : save_FITS ? "*.FIT" : "";
+    // The filter shows the pattern; the name starts empty.
+    spec.initial_name.clear();
     std::string path;
     if (!run_dialog(spec, path)) return;
     const std::string title = file_title(path);
@@ -200,13 +201,13 @@ void CmFileSave() {
         show_wait_cursor();
         result = SaveTifFile(path, *image.fred3);
         restore_cursor();
-        if (result == 1) messages(22);
+        if (result == 1) file_messages(22);
     } else if (save_FITS) {
         show_wait_cursor();
         result = SaveFITSFile(path, *image.fred3, FITS_Obj, FITS_Obs, FITS_Date, FITS_Tel, FITS_Ins, FITS_Com,
                               FITS_His, eightbit);
         restore_cursor();
-        if (result == 1) messages(22);
+        if (result == 1) file_messages(22);
     } else {
         result = SaveHVFile(path);
     }
@@ -233,7 +234,7 @@ void CmFITSSave() {
 }
 
 void CmSaveAsFits() {
-    if (auto_save(*image.fred3) == 1) messages(49);
+    if (auto_save(*image.fred3) == 1) file_messages(49);
 }
 
 void CmFileDelete() {
@@ -262,7 +263,7 @@ void CmEditFITSText() {
     eightbit = 0;
     TFITSDialog dialog;
     if (dialog.Execute() != TFITSDialog::kContinue) return;
-    if (SaveINIFile(ini_file) != 0) messages(24);
+    if (SaveINIFile(ini_file) != 0) file_messages(24);
 }
 
 void CmViewFITSText() {

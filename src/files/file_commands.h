@@ -16,11 +16,13 @@ extern char ComparisonFileName[50];  // full path of the comparison file chosen 
 extern int Filter_Index;             // file type preselected in the next file dialog: 1 native, 2 FITS, 3 all (3)
 
 // The filter lists of the dialogs, as the system writes them ("name|pattern|…|").
-inline constexpr char kOpenFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files|*.*|";
-inline constexpr char kSaveFilters[] = "Halvorn (~*.)|~*.*|FITs files|*.FIT|All Files(*.*)|*.*|";
+// The platform matches patterns in either case; FITS files are also taken
+// under their longer extension.
+inline constexpr char kOpenFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT;*.FITS|All Files|*.*|";
+inline constexpr char kSaveFilters[] = "Halvorn (~*.)|~*.*|FITs files|*.FIT;*.FITS|All Files(*.*)|*.*|";
 inline constexpr char kTifFilters[] = "Tiff file (*.TIF)|*.TIF|All Files(*.*)|*.*|";
-inline constexpr char kFitsFilters[] = "FITS file (*.FIT)|*.FIT|All Files(*.*)|*.*|";
-inline constexpr char kChooseFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT|All Files(*.*)|*.*|";
+inline constexpr char kFitsFilters[] = "FITS file (*.FIT)|*.FIT;*.FITS|All Files(*.*)|*.*|";
+inline constexpr char kChooseFilters[] = "Halvorn (~*.)|~*.*|FITS files|*.FIT;*.FITS|All Files(*.*)|*.*|";
 
 // Splits a "name|pattern|name|pattern|" list into the platform's filters.
 std::vector<platform::FileFilter> parse_filters(const char* list);

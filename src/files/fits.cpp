@@ -204,7 +204,7 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
                  int eight_bit) {
     // The auto-save folder is made on every save; whether that works does not
     // matter to this file.
-    (void)platform::make_dirs(platform::map_path(auto_save_dir));
+    (void)platform::make_dirs(platform::map_folder(auto_save_dir));
 
     ReplaceFile out;
     if (!out.Open(platform::map_path(fileTitle))) return 1;

@@ -161,7 +161,7 @@ int LoadHVTempFile(const std::string& fileName) {
 int SaveHVFile(const std::string& fileName) {
     ReplaceFile out;
     if (!out.Open(platform::map_path(fileName))) {
-        messages(17);
+        file_messages(17);
         return 17;
     }
     show_wait_cursor();
@@ -172,7 +172,7 @@ int SaveHVFile(const std::string& fileName) {
     ok = ok && out.Commit();
     restore_cursor();
     if (!ok) {
-        messages(19);
+        file_messages(19);
         return 19;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include <fnmatch.h>
+
 #include <ctime>
 
 namespace platform {
@@ -68,6 +70,28 @@ int message_box(const std::string& text, const std::string& caption, Buttons but
 }
 
 bool file_dialog(FileDialogSpec& spec, std::string& path) { return g_backend->FileDialog(spec, path); }
+
+bool filter_shows(const std::string& patterns, const std::string& name) {
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+        std::size_t end = patterns.find(';', start);
+        if (end == std::string::npos) end = patterns.size();
+        std::string pattern = patterns.substr(start, end - start);
+        while (!pattern.empty() && pattern.front() == ' ') pattern.erase(pattern.begin());
+        while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+        // A trailing ".*" also takes names without a dot: "*.*" is every file
+        // and "~*.*" every native file ("~m42"), as where the patterns come from.
+        if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
+            const std::string stem = pattern.substr(0, pattern.size() - 2);
+            if (name.find('.') == std::string::npos && ::fnmatch(stem.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+                return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
 void beep() { g_backend->Beep(); }
 
 Cursor set_cursor(Cursor c) {

@@ -19,6 +19,9 @@ int message_box(const std::string& text, const std::string& caption, Buttons but
                 Icon icon = Icon::None);
 // Returns false when the user cancels; spec.filter_index is updated.
 bool file_dialog(FileDialogSpec& spec, std::string& path);
+// Whether a file dialog filter's patterns ("*.FIT;*.FITS", "~*.*") show the
+// file `name`: letters match in either case, so "*.FIT" shows "m31.fit".
+bool filter_shows(const std::string& patterns, const std::string& name);
 void beep();
 // Sets the cursor and returns the one it replaces.
 Cursor set_cursor(Cursor c);

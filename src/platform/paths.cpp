@@ -1,7 +1,11 @@
 #include "platform/paths.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,7 +23,11 @@ bool is_drive_path(const std::string& p) {
            (p[2] == '\\' || p[2] == '/');
 }
 
-std::string map_path(const std::string& p) {
+namespace {
+
+// Every folder of the data folder is named in lower case; the last part of a
+// path keeps its case only when it names a file.
+std::string map_drive_path(const std::string& p, bool last_is_folder) {
     if (!is_drive_path(p)) return p;
     std::string out = data_root();
     std::string part;
@@ -30,7 +38,7 @@ std::string map_path(const std::string& p) {
         bool last = sep == std::string::npos;
         part = rest.substr(start, last ? std::string::npos : sep - start);
         if (!part.empty() && part != "." && part != "..") {
-            if (!last) {
+            if (!last || last_is_folder) {
                 for (char& c : part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
             out += "/" + part;
@@ -39,6 +47,26 @@ std::string map_path(const std::string& p) {
         start = sep + 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::string map_path(const std::string& p) { return map_drive_path(p, false); }
+
+std::string map_folder(const std::string& p) { return map_drive_path(p, true); }
+
+std::string data_folder_failure() {
+    const std::string root = data_root();
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) return root + ": " + ec.message();
+    if (!std::filesystem::is_directory(root, ec)) return root + ": " + std::strerror(ENOTDIR);
+    std::string probe = root + "/.hvk_r4_probe.XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return root + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 bool make_dirs(const std::string& dir) {

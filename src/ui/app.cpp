@@ -4,6 +4,8 @@
 #include "display/display.h"
 #include "display/night_vision.h"
 #include "platform/backend.h"
+#include "platform/host.h"
+#include "platform/paths.h"
 #include "scope/scope_state.h"
 #include "ui/commands.h"
 
@@ -35,6 +37,18 @@ void TNoct_rz4App::InitMainWindow() {
 
 void TNoct_rz4App::InitInstance() {
     InitMainWindow();
+    // Without a data folder it can write, the program still shows and
+    // processes pictures; it says so once here rather than at every refresh.
+    const std::string failure = platform::data_folder_failure();
+    if (!failure.empty()) {
+        platform::message_box("The data folder " + platform::data_root() +
+                                  " cannot be written, so the display file, the settings file and auto-saved "
+                                  "images cannot be kept there; pictures are still shown.\n\n" + failure +
+                                  "\n\nTo use another folder, start the program with HVK_R4_ROOT set to a folder "
+                                  "you may write, for example HVK_R4_ROOT=$HOME/hvk_r4.",
+                              "HVK_R4", platform::Buttons::Ok, platform::Icon::Warning);
+        display_failure_shown = true;
+    }
     init_planes();
     // The first paint shows the grey test ramp: it runs the display refresh.
     prep_image = 1;

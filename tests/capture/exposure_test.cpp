@@ -416,6 +416,73 @@ TEST_F(Exposure, MissingDarkFileAndWrongDarkFileSaySo) {
     EXPECT_NE(LastEvent("box").find("Sorry, chosen Darkframe is not an RZ File"), std::string::npos);
 }
 
+// A calibration file that cannot be opened or is not accepted leaves the frame
+// as read: neither the history nor the auto-saved FITS file claims it.
+TEST_F(Exposure, FailedCalibrationIsNotRecordedInTheHistoryOrTheFitsFile) {
+    const std::string wrong = root + "/wrong.raw";
+    { std::ofstream(wrong) << "not a frame"; }
+    struct Case {
+        int check;              // the dialog's auto-remove dark or auto-apply flat box
+        const char* file;       // the calibration file named
+        const char* box;        // what the run says about it
+        const char* claim;      // what must not be recorded
+    };
+    const Case cases[] = {
+        {113, "/no/such/dark.raw", "Failed to Open Darkframe RZ File", "Dark Frame Subtracted"},
+        {113, "wrong", "Sorry, chosen Darkframe is not an RZ File", "Dark Frame Subtracted"},
+        {122, "/no/such/flat.raw", "Failed to Open Flatfield RZ File", "Flatfield Applied"},
+        {122, "wrong", "Sorry, chosen Flatfield is not a RZ File", "Flatfield Applied"},
+    };
+    Start();
+    unsigned saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const std::string file = std::string(c.file) == "wrong" ? wrong : c.file;
+        std::snprintf(DarkFileName, sizeof DarkFileName, "%s", c.check == 113 ? file.c_str() : "");
+        std::snprintf(FlatFileName, sizeof FlatFileName, "%s", c.check == 122 ? file.c_str() : "");
+        darkframe_remove = flatfield_remove = 0;
+        auto_save_fits = 0;
+        const int check = c.check;
+        TakePhoto([check](platform::TDialog& d) {
+            Range(d, 704, 1);
+            d.EvCommand(check);
+            d.EvCommand(116);   // Auto Save Image
+        });
+        ASSERT_EQ(auto_save_fits, 1);
+        EXPECT_NE(LastEvent("box").find(c.box), std::string::npos);
+        for (int i = 0; i < 15; ++i) EXPECT_STRNE(process_info[i], c.claim) << i;
+
+        ++saved;
+        std::ifstream f(platform::map_path("c:\\AUTOSAVE\\IMG" + std::to_string(saved) + ".FIT"), std::ios::binary);
+        ASSERT_TRUE(f);
+        std::string header(2880, ' ');
+        f.read(header.data(), 2880);
+        EXPECT_EQ(header.find(c.claim), std::string::npos);
+    }
+}
+
+// The dialog shows where the default calibration files really are; the names
+// kept (and saved in the settings file) stay as they are.
+TEST_F(Exposure, CameraDialogShowsWhereTheDefaultCalibrationFilesAre) {
+    Start();
+    std::string dark, flat;
+    backend.OnDialog(THVDialog::kResource, [&](platform::TDialog& d) {
+        dark = d.GetDlgItemText(114);
+        flat = d.GetDlgItemText(123);
+        d.EvCommand(2);   // Cancel
+    });
+    window().SendCommand(12);
+    EXPECT_EQ(dark, root + "/dark.def");
+    EXPECT_EQ(flat, root + "/flat.def");
+    EXPECT_STREQ(DarkFileName, "c:\\dark.def");
+    EXPECT_STREQ(FlatFileName, "c:\\flat.def");
+
+    // A file the user chose is shown as chosen.
+    std::snprintf(DarkFileName, sizeof DarkFileName, "%s", "/home/ann/darks/D30.FIT");
+    window().SendCommand(12);
+    EXPECT_EQ(dark, "/home/ann/darks/D30.FIT");
+}
+
 TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {
     Start();
     struct Case {

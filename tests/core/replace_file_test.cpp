@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "core/replace_file.h"
@@ -65,6 +68,82 @@ TEST_F(Replace, FailedRenameIsAFailureAndKeepsWhatWasThere) {
     ASSERT_TRUE(f.Write("data", 4));
     EXPECT_FALSE(f.Commit());
     EXPECT_TRUE(fs::is_directory(dir / "taken"));
+}
+
+TEST_F(Replace, ExistingFileKeepsItsPermissions) {
+    for (const auto mode : {fs::perms{0600}, fs::perms{0640}, fs::perms{0664}, fs::perms{0755}}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        std::ofstream(path) << "old";
+        fs::permissions(path, mode);
+        ASSERT_TRUE(replace_file(path, "new", 3));
+        EXPECT_EQ(Read(), "new");
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, mode);
+    }
+}
+
+// A save through a symbolic link changes the file it points to and keeps the
+// link, also when the link names its target relatively or through another link.
+TEST_F(Replace, WritesThroughSymbolicLinksToTheirTarget) {
+    fs::create_directories(dir / "real");
+    const fs::path target = dir / "real" / "m31.fit";
+    std::ofstream(target) << "old";
+    fs::permissions(target, fs::perms{0640});
+    fs::create_symlink("real/m31.fit", dir / "link.fit");
+    fs::create_symlink(dir / "link.fit", dir / "link2.fit");
+    for (const char* name : {"link.fit", "link2.fit"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(replace_file((dir / name).string(), name, std::strlen(name)));
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        std::ifstream f(target, std::ios::binary);
+        std::stringstream got;
+        got << f.rdbuf();
+        EXPECT_EQ(got.str(), name);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms{0640});
+    }
+    // A dangling link gets its target made; links that loop are refused.
+    fs::create_symlink("new.fit", dir / "dangling.fit");
+    ASSERT_TRUE(replace_file((dir / "dangling.fit").string(), "x", 1));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.fit"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "new.fit"));
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("loop1", dir / "loop2");
+    EXPECT_FALSE(replace_file((dir / "loop1").string(), "x", 1));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop1"));
+}
+
+// A file the user may not change is not replaced, although its folder may be
+// written: the failure names the file and "Permission denied". The superuser
+// may write any file, so a file without write permission counts as read-only
+// for it too.
+TEST_F(Replace, FileTheUserMayNotWriteIsRefusedWithItsReason) {
+    std::ofstream(path) << "old contents";
+    fs::permissions(path, fs::perms{0444});
+    EXPECT_FALSE(replace_file(path, "new", 3));
+    EXPECT_EQ(last_file_failure(), path + ": Permission denied");
+    EXPECT_EQ(Read(), "old contents");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms{0444});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no temporary left";
+    EXPECT_TRUE(backend.Events("file-written").empty());
+
+    // Only the superuser can keep another user's file owned by that user.
+    if (::geteuid() == 0) {
+        fs::permissions(path, fs::perms{0644});
+        ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+        ASSERT_TRUE(replace_file(path, "new", 3)) << "the superuser may write a file with write permission";
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 12345u) << "the owner is kept";
+        EXPECT_EQ(st.st_gid, 12345u);
+        EXPECT_TRUE(last_file_failure().empty());
+    }
+}
+
+TEST_F(Replace, FailureReasonNamesTheFile) {
+    const std::string missing = (dir / "no such folder" / "x.fit").string();
+    EXPECT_FALSE(replace_file(missing, "x", 1));
+    EXPECT_EQ(last_file_failure(), missing + ": No such file or directory");
+    ASSERT_TRUE(replace_file(path, "x", 1));
+    EXPECT_TRUE(last_file_failure().empty()) << "a save that works leaves no reason behind";
 }
 
 }  // namespace

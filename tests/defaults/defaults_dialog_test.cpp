@@ -286,7 +286,7 @@ TEST_F(DefaultsDialog, AutoSaveFolderTexts) {
     const Case cases[] = {
         {"\\images", "c:\\images", "c:\\images", root + "/images"},
         {"images", "c:\\images", "c:\\images", root + "/images"},
-        {"c:\\Nights\\M42", "c:\\Nights\\M42", "c:\\Nights\\M42", root + "/nights/M42"},
+        {"c:\\Nights\\M42", "c:\\Nights\\M42", "c:\\Nights\\M42", root + "/nights/m42"},
         {root + "/host/deep", root + "/host/deep", root + "/host/deep", root + "/host/deep"},
         {"", "", "c:\\AUTOSAVE", ""},
     };

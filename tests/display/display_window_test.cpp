@@ -194,23 +194,35 @@ TEST_F(DisplayWindow, CopyPutsTheShownPictureOnTheClipboard) {
     EXPECT_EQ(backend.Clipboard().back(), "564x452");
 }
 
-TEST_F(DisplayWindow, UnreadableDisplayFileKeepsThePreviousPicture) {
+// The display file is a cache of the picture: when it cannot be written the
+// picture is shown all the same, and the failure is told once, with its reason.
+TEST_F(DisplayWindow, DisplayFileThatCannotBeWrittenIsToldOnceAndThePictureStillShows) {
     Start();
     Painted();
-    const std::vector<std::uint8_t> before = window().Dib->pixels;
     // Something that is not a picture now stands at the display file's path.
     const std::string path = platform::map_path(kDisplayFile);
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
-    backend.DoLine("command 118");
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].find("Unable to create temp bitmap file"), std::string::npos);
-    EXPECT_NE(boxes[1].find("Cannot open bitmap file"), std::string::npos);
+    backend.DoLine("command 118");   // false colour
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\"text\":\"Unable to create temp bitmap file\\n\\n" + path + ": Is a directory\""),
+              std::string::npos)
+        << boxes[0];
     ASSERT_NE(window().Dib, nullptr);
-    EXPECT_EQ(window().Dib->pixels, before);
-    EXPECT_EQ(window().Dib->palette[128], (platform::Color{128, 128, 128})) << "the old grey picture stays";
+    EXPECT_EQ(window().Dib->palette[128], (platform::Color{128, 64, 64})) << "the new picture is shown";
     EXPECT_TRUE(PaintedOp("dib 0 0 376 290"));
+
+    backend.DoLine("command 118");   // grey again: no second box
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(window().Dib->palette[128], (platform::Color{128, 128, 128}));
+
+    // Once the file can be written again it is the picture's source once more.
+    std::filesystem::remove(path);
+    backend.DoLine("command 118");
+    EXPECT_EQ(read_all(path).size(), 110118u);
+    EXPECT_EQ(window().Dib->palette[128], (platform::Color{128, 64, 64}));
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 TEST_F(DisplayWindow, DamagedDisplayFileIsRefusedWithMessage32) {
@@ -225,19 +237,26 @@ TEST_F(DisplayWindow, DamagedDisplayFileIsRefusedWithMessage32) {
     EXPECT_EQ(window().PixelWidth, 376);
 }
 
-TEST_F(DisplayWindow, DisplayFileThatCannotBeMadeGivesMessage8) {
+// A data folder that cannot be written is told once at start-up, naming it,
+// the reason and how to choose another; the pictures still show.
+TEST_F(DisplayWindow, DataFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
     // The data folder would have to be made inside a plain file.
     const auto blocker = root / "file";
     write_all(blocker.string(), {1, 2, 3});
-    ::setenv("HVK_R4_ROOT", (blocker / "data").c_str(), 1);
+    const std::string data = (blocker / "data").string();
+    ::setenv("HVK_R4_ROOT", data.c_str(), 1);
     Start();
     Painted();
+    backend.DoLine("command 118");
     const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].find("Failed to create temp bitmap"), std::string::npos);
-    EXPECT_NE(boxes[1].find("Cannot open bitmap file"), std::string::npos);
-    EXPECT_EQ(window().Dib, nullptr);
-    EXPECT_TRUE(PaintedOp("fill 0 0 734 398 #c0c0c0"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The data folder " + data + " cannot be written"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(data + ": Not a directory"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("HVK_R4_ROOT"), std::string::npos) << boxes[0];
+    ASSERT_NE(window().Dib, nullptr) << "the picture is shown without its file";
+    EXPECT_EQ(window().PixelWidth, 376);
+    EXPECT_EQ(window().Dib->palette[128], (platform::Color{128, 64, 64}));
+    EXPECT_TRUE(PaintedOp("dib 0 0 376 290"));
 }
 
 TEST_F(DisplayWindow, TrainingShowsTheFocusFileAndFocusModeTheMainFile) {

@@ -1,5 +1,6 @@
 // Auto-save: numbering and its wrap, the mid-exposure UT stamp, the settings
 // save after each success, and a failing write.
+#include <cctype>
 #include <ctime>
 #include <string>
 
@@ -107,6 +108,33 @@ TEST_F(AutoSave, FailingWriteShowsMessage49AndKeepsTheNumberAdvanced) {
     EXPECT_TRUE(ShowedBox("Unable to create file, check disk space"));
     EXPECT_EQ(auto_save_num, 42u);
     EXPECT_NE(stored_number(), 42u) << "the settings are not saved after a failed write";
+}
+
+// Folders of the data folder are one folder whatever the case they are named
+// in: the folder made before a save is the one the file goes to, and no
+// second spelling of it appears beside it.
+TEST_F(AutoSave, FolderNamedInAnyCaseIsMadeAndWrittenAsOneLowerCaseFolder) {
+    Start();
+    struct Case {
+        const char* dir;
+        const char* file;   // where IMG1.FIT lands, under the data folder
+    };
+    for (const Case c : {Case{"c:\\Images", "images/IMG1.FIT"}, Case{"c:\\AUTOSAVE", "autosave/IMG1.FIT"},
+                         Case{"c:\\Nights\\M42", "nights/m42/IMG1.FIT"}}) {
+        SCOPED_TRACE(c.dir);
+        fits_copy_text(auto_save_dir, sizeof auto_save_dir, c.dir);
+        auto_save_num = 0;
+        EXPECT_EQ(auto_save(*image.fred3), 0);
+        EXPECT_EQ(read_bytes(Root(c.file)).size(), 224640u);
+        for (const auto& e : files_test::fs::recursive_directory_iterator(Root(""))) {
+            if (!e.is_directory()) continue;
+            const std::string name = e.path().filename().string();
+            for (const char ch : name) {
+                EXPECT_FALSE(std::isupper(static_cast<unsigned char>(ch))) << e.path();
+            }
+        }
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The File menu as the observer uses it: the file dialogs and what they
 // remember, the FITS details dialog, delete, the file choices, printing.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "core/messages.h"
@@ -120,6 +122,61 @@ TEST_F(FileCommands, SaveDialogsOfferTheirFiltersAndCancelWritesNothing) {
     EXPECT_EQ(Filter_Index, 1);
     EXPECT_EQ(save_tif, 0);
     EXPECT_EQ(save_FITS, 0);
+}
+
+// A save that fails keeps its message and names the file and the reason the
+// system gave; a file the user may not change is not replaced.
+TEST_F(FileCommands, FailedSavesNameTheFileAndTheReason) {
+    Start();
+    const std::string read_only = Path("ro.FIT");
+    write_bytes(read_only, Bytes{'o', 'l', 'd'});
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string missing = Path("no folder") + "/M31.FIT";
+    struct Case {
+        int command;
+        const char* script;   // the dialogs before the file dialog
+        std::string path;
+        const char* text, *reason;
+    };
+    const Case cases[] = {
+        {24335, "dialog 14 click 1\n", missing, "Unable to create file, check disk space", "No such file or directory"},
+        {24335, "dialog 14 click 1\n", read_only, "Unable to create file, check disk space", "Permission denied"},
+        {24334, "", Path("no folder") + "/M31.TIF", "Unable to create file, check disk space", "No such file or directory"},
+        {24333, "", Path("no folder") + "/~M31", "Failed to Save RZ File", "No such file or directory"},
+        {24333, "", read_only, "Failed to Save RZ File", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Script(std::string(c.script) + "file " + c.path + "\n");
+        window().SendCommand(c.command);
+        EXPECT_TRUE(ShowedBoxWithReason(c.text, c.path, c.reason)) << (Boxes().empty() ? "" : Boxes().back());
+    }
+    EXPECT_EQ(read_bytes(read_only), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(fs::status(read_only).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// The dialogs' patterns match names in either case, FITS files under both
+// extensions; a save dialog shows its pattern as the filter and no name.
+TEST_F(FileCommands, FiltersMatchAnyCaseAndSaveDialogsStartWithoutAName) {
+    for (const char* name : {"m31.fit", "M42.FIT", "x.fits", "~raw", "notes.txt"}) write_bytes(Path(name), Bytes{1});
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    Start();
+    Filter_Index = 2;   // FITS files
+    Script("file cancel\ndialog 14 click 1\nfile cancel\nfile cancel\n");
+    window().SendCommand(24332);
+    const std::string open = LastEvent("file-dialog");
+    EXPECT_NE(open.find("\"filter\":\"*.FIT;*.FITS\""), std::string::npos) << open;
+    EXPECT_NE(open.find("\"shown\":\"M42.FIT/m31.fit/x.fits\""), std::string::npos) << open;
+
+    window().SendCommand(24335);   // Save as FITS
+    window().SendCommand(24334);   // Save as TIFF
+    const auto dialogs = backend.Events("file-dialog");
+    ASSERT_EQ(dialogs.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_NE(dialogs[i].find("\"save\":true"), std::string::npos) << dialogs[i];
+        EXPECT_NE(dialogs[i].find("\"name\":\"\""), std::string::npos) << dialogs[i];
+    }
 }
 
 TEST_F(FileCommands, DeleteAsksAndDeletesOnlyOnOk) {

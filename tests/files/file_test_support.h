@@ -87,9 +87,19 @@ protected:
     std::string Root(const std::string& name) const { return (dir / "root" / name).string(); }
     // The boxes shown so far, by their text.
     std::vector<std::string> Boxes() const { return backend.Events("box"); }
+    // A box whose text is `text`, alone or followed by a second paragraph (the
+    // file and the reason of a failed write).
     bool ShowedBox(const std::string& text) const {
         for (const auto& b : Boxes()) {
             if (b.find("\"text\":\"" + text + "\"") != std::string::npos) return true;
+            if (b.find("\"text\":\"" + text + "\\n\\n") != std::string::npos) return true;
+        }
+        return false;
+    }
+    // A box showing `text` with the second paragraph "path: reason".
+    bool ShowedBoxWithReason(const std::string& text, const std::string& path, const std::string& reason) const {
+        for (const auto& b : Boxes()) {
+            if (b.find("\"text\":\"" + text + "\\n\\n" + path + ": " + reason + "\"") != std::string::npos) return true;
         }
         return false;
     }

@@ -217,6 +217,23 @@ TEST_F(HeadlessDeath, ClickOnAGreyedControlEndsTheRun) {
         ::testing::ExitedWithCode(2), "");
 }
 
+TEST(FileFilters, PatternsMatchNamesInEitherCase) {
+    struct Case {
+        const char* patterns;
+        const char* name;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"*.FIT", "m31.fit", true},      {"*.FIT", "M31.FIT", true},     {"*.FIT", "m31.fits", false},
+        {"*.FIT;*.FITS", "m31.Fits", true}, {"*.FIT;*.FITS", "m31.tif", false}, {"*.TIF", "pic.tif", true},
+        {"~*.*", "~m42", true},          {"~*.*", "~M42.raw", true},     {"~*.*", "m42", false},
+        {"*.*", "README", true},         {"*.*", "x.fit", true},         {"", "x.fit", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::filter_shows(c.patterns, c.name), c.shown) << c.patterns << " " << c.name;
+    }
+}
+
 TEST(Paths, FixedDrivePathsMapIntoTheDataFolder) {
     setenv("HVK_R4_ROOT", "/data/hvk", 1);
     EXPECT_EQ(platform::data_root(), "/data/hvk");
@@ -225,6 +242,10 @@ TEST(Paths, FixedDrivePathsMapIntoTheDataFolder) {
     EXPECT_EQ(platform::map_path("C:\\AUTOSAVE\\IMG1.FIT"), "/data/hvk/autosave/IMG1.FIT");
     EXPECT_EQ(platform::map_path("c:\\..\\..\\etc\\passwd"), "/data/hvk/etc/passwd");
     EXPECT_EQ(platform::map_path("/home/obs/m42.fit"), "/home/obs/m42.fit");
+    // A folder named on its own folds like the folders of a file's path.
+    EXPECT_EQ(platform::map_folder("c:\\AUTOSAVE"), "/data/hvk/autosave");
+    EXPECT_EQ(platform::map_folder("c:\\Nights\\M42\\"), "/data/hvk/nights/m42");
+    EXPECT_EQ(platform::map_folder("/home/Obs/Images"), "/home/Obs/Images");
     unsetenv("HVK_R4_ROOT");
     setenv("XDG_DATA_HOME", "/xdg", 1);
     EXPECT_EQ(platform::data_root(), "/xdg/hvk_r4");

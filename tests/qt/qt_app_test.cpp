@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -62,6 +63,33 @@ TEST_F(QtApp, TelescopeButtonWhenALinkIsSet) {
     TNoct_rz4App app;
     app.InitInstance();
     EXPECT_EQ(ToolButtons(Window()), 19);
+}
+
+// Every tool-bar button carries its command's hint as its tool tip before the
+// pointer ever rests on it; the status bar still shows the hint on hovering.
+TEST_F(QtApp, EveryToolBarButtonHasItsHintAsToolTip) {
+    telescope = 'l';
+    ASSERT_EQ(SaveINIFile(), 0);
+    TNoct_rz4App app;
+    app.InitInstance();
+    QMainWindow* win = Window();
+    ASSERT_NE(win, nullptr);
+    QToolBar* bar = win->findChild<QToolBar*>("toolbar");
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction* a : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        if (!button || !a->data().isValid()) continue;
+        ++buttons;
+        const int id = a->data().toInt();
+        SCOPED_TRACE(id);
+        const std::string hint = hint_text(id);
+        EXPECT_FALSE(hint.empty()) << "the command has a hint";
+        EXPECT_EQ(button->toolTip().toStdString(), hint);
+        emit a->hovered();
+        EXPECT_EQ(win->statusBar()->currentMessage().toStdString(), hint);
+    }
+    EXPECT_EQ(buttons, 19);
 }
 
 }  // namespace

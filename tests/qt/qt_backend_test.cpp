@@ -3,7 +3,10 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QListView>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -232,6 +235,52 @@ TEST_F(ServicesTest, FileDialogFiltersInitialPlaceAndChosenFilter) {
     path.clear();
     EXPECT_FALSE(backend().FileDialog(spec, path));
     EXPECT_EQ(spec.filter_index, 1);
+}
+
+// "*.FIT" shows "m31.fit" as well as "M42.FIT": names on this host come in
+// either case.
+TEST_F(ServicesTest, FileDialogPatternsMatchNamesInEitherCase) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"m31.fit", "M42.FIT", "pic.tif"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FileDialogSpec spec;
+    spec.title = "Open";
+    spec.filters = {{"FITS files", "*.FIT"}};
+    spec.initial_dir = dir.path().toStdString();
+
+    QStringList shown;
+    bool own_dialog = false, case_blind = false;
+    QTimer::singleShot(0, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!fd) return;
+        // The desktop's native dialogs match patterns by case; Qt's own does not.
+        own_dialog = fd->testOption(QFileDialog::DontUseNativeDialog);
+        case_blind = !fd->filter().testFlag(QDir::CaseSensitive);
+        auto* view = fd->findChild<QListView*>("listView");
+        if (view && view->model()) {
+            // The folder is read in the background: wait until both files show or it plainly never will.
+            for (int pass = 0; pass < 400 && shown.size() < 2; ++pass) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(5);
+                shown.clear();
+                const QAbstractItemModel* m = view->model();
+                for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+                    const QModelIndex i = m->index(r, 0, view->rootIndex());
+                    if (m->flags(i) & Qt::ItemIsEnabled) shown << i.data().toString();
+                }
+            }
+        }
+        fd->reject();
+    });
+    std::string path;
+    EXPECT_FALSE(backend().FileDialog(spec, path));
+    EXPECT_TRUE(own_dialog);
+    EXPECT_TRUE(case_blind);
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"M42.FIT", "m31.fit"}));
 }
 
 Dib make_dib() {

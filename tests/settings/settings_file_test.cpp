@@ -388,7 +388,9 @@ TEST_F(SettingsFile, UnreadableFilesReportTwoAndSavingOverAFolderFails) {
         {"empty file", [](const std::string& p) { std::ofstream(p, std::ios::binary); }, 0},
         {"folder in place of the file", [](const std::string& p) { std::filesystem::create_directories(p + "/x"); },
          3},
-        {"link to nowhere", [](const std::string& p) { ASSERT_EQ(::symlink("/nonexistent/hvk", p.c_str()), 0); }, 0},
+        // A save goes through a link to the file it names; a link into a
+        // folder that does not exist cannot be written through.
+        {"link to nowhere", [](const std::string& p) { ASSERT_EQ(::symlink("/nonexistent/hvk", p.c_str()), 0); }, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,7 +400,7 @@ TEST_F(SettingsFile, UnreadableFilesReportTwoAndSavingOverAFolderFails) {
         EXPECT_EQ(LoadINIFile(ini_file), 2);
         EXPECT_EQ(SaveINIFile(ini_file), c.save_result);
         if (c.save_result == 3) {
-            EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+            EXPECT_TRUE(std::filesystem::is_directory(IniPath()) || std::filesystem::is_symlink(IniPath()));
         } else {
             EXPECT_EQ(ReadIni().size(), static_cast<std::size_t>(kSettingsRecordSize));
         }

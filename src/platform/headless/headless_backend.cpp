@@ -1,5 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
+#include "platform/host.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -506,9 +508,28 @@ bool HeadlessBackend::FileDialog(FileDialogSpec& spec, std::string& path) {
             path += "." + spec.default_ext;
         }
     }
+    // What the dialog offered: its filter, the name typed in, and the files of
+    // its folder that the filter shows.
+    const int index = spec.filter_index - 1;
+    const std::string filter =
+        index >= 0 && index < static_cast<int>(spec.filters.size()) ? spec.filters[index].patterns : std::string();
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!spec.initial_dir.empty()) {
+        for (std::filesystem::directory_iterator it(spec.initial_dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (it->is_regular_file(ec) && (filter.empty() || filter_shows(filter, name))) names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::string shown;
+    for (const auto& n : names) shown += (shown.empty() ? "" : "/") + n;
     Emit(JsonLine(now_, "file-dialog")
              .add("title", spec.title)
              .add("save", spec.save)
+             .add("filter", filter)
+             .add("name", spec.initial_name)
+             .add("shown", shown)
              .add("answer", ok ? path : std::string("cancel")));
     return ok;
 }

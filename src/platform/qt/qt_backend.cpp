@@ -185,6 +185,10 @@ public:
 
     bool FileDialog(FileDialogSpec& spec, std::string& path) override {
         QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(spec.title));
+        // Qt's own dialog, so the patterns match names in either case ("*.FIT"
+        // shows "m31.fit"), as the files' names on this host come in both.
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);
         dlg.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         QStringList filters = name_filters(spec.filters);
@@ -330,6 +334,8 @@ private:
             QStringList pats;
             for (const QString& p : QString::fromStdString(f.patterns).split(';', Qt::SkipEmptyParts)) {
                 pats << p.trimmed();
+                // A trailing ".*" also takes names without a dot ("~*.*" shows "~m42").
+                if (pats.back().endsWith(".*") && pats.back() != "*.*") pats << pats.back().chopped(2);
             }
             if (pats.isEmpty()) pats << "*";
             if (name.isEmpty()) name = pats.join(' ');

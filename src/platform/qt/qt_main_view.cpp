@@ -335,6 +335,11 @@ void MainWindow::build_toolbar(const std::vector<ToolButtonSpec>& buttons) {
         int id = b.command;
         QAction* a = toolbar_->addAction(QIcon(QPixmap::fromImage(icon_image(b.icon))), QString());
         a->setData(id);
+        // The command's hint is the button's tool tip from the start; hovering
+        // also shows it in the status bar.
+        const QString tip = logic ? qs(logic->Hint(id)) : QString();
+        a->setToolTip(tip);
+        a->setStatusTip(tip);
         QObject::connect(a, &QAction::triggered, this, [this, id] {
             if (logic) logic->OnCommand(id);
         });
