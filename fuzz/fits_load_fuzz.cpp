@@ -1,26 +1,25 @@
 // The FITS reader of the current image: any bytes, read as a file of the
 // program's own layout.
 #include <cstdint>
-#include <cstring>
 
 #include "core/state.h"
 #include "files/fits.h"
 #include "fuzz_support.h"
 
 namespace {
-unsigned short before[kPlaneSamples];
+fuzz::PlaneMarks marks;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::prepare();
     const bool fits_size = size == kFitsBinnedSize || size == kFitsFullSize;
-    if (fits_size) std::memcpy(before, image_int, sizeof before);
+    marks.Set(image_int);
 
     const int r = LoadFITSBytes(data, size, 3, image_int);
     FUZZ_CHECK(r == 0 || r == 1 || r == 2);
     if (r != 0) {
         // The plane is written only once the whole file has been read.
-        if (fits_size) FUZZ_CHECK(std::memcmp(before, image_int, sizeof before) == 0);
+        FUZZ_CHECK(marks.Intact(image_int));
         return 0;
     }
     FUZZ_CHECK(fits_size);

@@ -80,6 +80,21 @@ void set_geometry(bool is_binned) {
     RZ_binned();
 }
 
+void PlaneMarks::Set(unsigned short* plane) {
+    for (std::size_t i = 0; i < sizeof kAt / sizeof kAt[0]; ++i) {
+        next_ = static_cast<unsigned short>(next_ * 31u + 7u);
+        values_[i] = next_;
+        plane[kAt[i]] = next_;
+    }
+}
+
+bool PlaneMarks::Intact(const unsigned short* plane) const {
+    for (std::size_t i = 0; i < sizeof kAt / sizeof kAt[0]; ++i) {
+        if (plane[kAt[i]] != values_[i]) return false;
+    }
+    return true;
+}
+
 void fail(const char* file, int line, const char* what) {
     std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, what);
     std::fflush(stderr);

@@ -28,6 +28,21 @@ bool terminated(const char (&field)[N]) {
     return std::memchr(field, 0, N) != nullptr;
 }
 
+// Marks on a few samples of a plane (the first and last of both frame sizes,
+// and one between) with values new to every run, to tell afterwards whether
+// anything was written to it without comparing the whole plane: the loaders
+// write a plane whole, from its first sample, or not at all.
+class PlaneMarks {
+public:
+    void Set(unsigned short* plane);
+    bool Intact(const unsigned short* plane) const;
+
+private:
+    static constexpr long kAt[] = {0, 1, 376L * 290 - 1, 200000, 752L * 580 - 1};
+    unsigned short values_[sizeof kAt / sizeof kAt[0]] = {};
+    unsigned short next_ = 0x5A17;
+};
+
 // Stops the run with a report when a property does not hold: a fault found.
 [[noreturn]] void fail(const char* file, int line, const char* what);
 

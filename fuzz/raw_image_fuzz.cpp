@@ -13,7 +13,7 @@
 
 namespace {
 
-unsigned short before_image[kPlaneSamples];
+fuzz::PlaneMarks marks;
 
 struct Snapshot {
     int binned, binned21, highres_intl, highres_nonintl, width1, height1, Big, Geo, sbig;
@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool known = size == kRawBinnedSize || size == kRawFullSize || size == kFitsBinnedSize ||
                        size == kFitsFullSize;
     before.Take();
-    if (known) std::memcpy(before_image, image_int, sizeof before_image);
+    marks.Set(image_int);
 
     const int r = LoadHVBytes(data, size, "c:\\autosave\\input.fit");
     FUZZ_CHECK(r == 0 || r == 11 || r == 13 || r == 14 || r == 41);
     if (r != 0) {
         FUZZ_CHECK(before.Same());
-        if (known) FUZZ_CHECK(std::memcmp(before_image, image_int, sizeof before_image) == 0);
+        FUZZ_CHECK(marks.Intact(image_int));
         FUZZ_CHECK(known == (r != 41));
         return 0;
     }

@@ -67,8 +67,8 @@ for t in "${TARGETS[@]}"; do
      -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/log" 2>&1)
   status=$?
   set -e
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | awk '{print $2}' | tail -1)
-  rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$dir/log" | awk '{print $2}' | tail -1)
+  runs=$(awk '/^stat::number_of_executed_units:/ {print $2}' "$dir/log" | tail -1)
+  rate=$(awk '/^stat::average_exec_per_sec:/ {print $2}' "$dir/log" | tail -1)
   files=$(find "$dir/corpus" -type f | wc -l)
   result="clean, ${runs:-?} inputs"
   if [ $status -ne 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
