@@ -1,6 +1,7 @@
 #include "calib/calibration.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/state.h"
 #include "core/file_io.h"
@@ -59,7 +60,7 @@ bool record_accepted(int number, const char* record, const Geometry& g) {
 
 // Reads the header records and the data of a FITS calibration file into
 // pixels_int; `offset` receives what card 36 says to add to each sample.
-bool read_fits(InFile& in, const Geometry& g, unsigned& offset) {
+bool read_fits(ByteReader& in, const Geometry& g, unsigned& offset) {
     char record[kRecord];
     offset = 32768u;
     for (int number = 1; number <= kRecords; ++number) {
@@ -76,7 +77,7 @@ bool read_fits(InFile& in, const Geometry& g, unsigned& offset) {
 }
 
 // Reads a raw calibration file, row by row, into pixels_int.
-bool read_raw(InFile& in) {
+bool read_raw(ByteReader& in) {
     for (int row = 0; row < height1; ++row) {
         if (!in.Read(pixels_int + static_cast<long>(row) * width3, static_cast<std::size_t>(width3))) return false;
     }
@@ -91,8 +92,19 @@ constexpr int kAutoFlatFirstRow = 2;
 
 short load_calibration_frame(const char* fileName, char* byteptr, unsigned short* intptr) {
     if (!fileName || !byteptr || !intptr) return kCalibCannotOpen;
-    InFile in;
-    if (!in.Open(fileName)) return kCalibCannotOpen;
+    std::vector<unsigned char> bytes;
+    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullBytes), bytes)) {
+    case WholeFile::Ok: break;
+    case WholeFile::CannotOpen: return kCalibCannotOpen;
+    case WholeFile::TooLong:
+    case WholeFile::ShortRead: return kCalibNotAccepted;   // longer than any calibration file, or a short read
+    }
+    return load_calibration_bytes(bytes.data(), bytes.size(), byteptr, intptr);
+}
+
+short load_calibration_bytes(const unsigned char* data, std::size_t size, char* byteptr, unsigned short* intptr) {
+    if (!byteptr || !intptr) return kCalibCannotOpen;
+    ByteReader in(data, size);
 
     Geometry g{};
     if (!current_geometry(g)) return kCalibNotAccepted;

@@ -21,6 +21,7 @@
 // pixels_int first, so a file that turns out to be unacceptable leaves the
 // plane as it was.
 #pragma once
+#include <cstddef>
 
 // Results of the automatic routines; the caller shows message 3 or 4 (dark)
 // and 5 or 6 (flat) for the two failures.
@@ -63,3 +64,6 @@ double flat_level(const unsigned short* flatptr);
 // kCalibNotAccepted; the plane is written only once the whole file has been
 // read and accepted.
 short load_calibration_frame(const char* fileName, char* byteptr, unsigned short* intptr);
+// The same for a file's bytes in memory (load_calibration_frame reads the file
+// and calls it); kCalibNotAccepted for bytes that are not a calibration frame.
+short load_calibration_bytes(const unsigned char* data, std::size_t size, char* byteptr, unsigned short* intptr);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/paths.h"
 
@@ -33,6 +34,30 @@ void InFile::Close() {
     if (f_) std::fclose(f_);
     f_ = nullptr;
     size_ = -1;
+}
+
+bool ByteReader::Read(void* dst, std::size_t n) {
+    if (n > size_ - pos_) return false;
+    if (n == 0) return true;
+    std::memcpy(dst, data_ + pos_, n);
+    pos_ += n;
+    return true;
+}
+
+WholeFile read_whole_file(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
+                          long* length) {
+    out.clear();
+    InFile in;
+    const bool opened = in.Open(path);
+    if (length) *length = in.Size();
+    if (!opened) return WholeFile::CannotOpen;
+    if (in.Size() < 0 || static_cast<unsigned long>(in.Size()) > limit) return WholeFile::TooLong;
+    out.resize(static_cast<std::size_t>(in.Size()));
+    if (!in.Read(out.data(), out.size())) {
+        out.clear();
+        return WholeFile::ShortRead;
+    }
+    return WholeFile::Ok;
 }
 
 std::string file_title(const std::string& path) {

@@ -2,13 +2,12 @@
 // table. Whatever lies at the path (a truncated file, another format, sizes
 // that do not add up) is refused before anything is read past what the file
 // holds or what the buffers were made for.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "core/file_io.h"
 #include "display/display.h"
 
 namespace {
@@ -16,6 +15,9 @@ namespace {
 // Larger pictures than this are not display files; refusing them also keeps a
 // foreign header from asking for an absurd allocation.
 constexpr std::int64_t kMaxSide = 8192;
+// The longest file such a picture makes: the two headers, a full colour table
+// and the rows. A longer file is refused unread.
+constexpr std::int64_t kMaxFile = 14 + 124 + 4 * 256 + kMaxSide * kMaxSide;
 
 std::uint32_t u32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -24,24 +26,26 @@ std::uint32_t u32(const unsigned char* p) {
 std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f) std::fclose(f);
-    }
-    bool read_at(std::int64_t offset, void* dst, std::size_t n) {
-        return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(dst, 1, n, f) == n;
+    const unsigned char* data;
+    std::int64_t size;
+    bool read_at(std::int64_t offset, void* dst, std::size_t n) const {
+        if (offset < 0 || offset > size || static_cast<std::int64_t>(n) > size - offset) return false;
+        if (n > 0) std::memcpy(dst, data + offset, n);
+        return true;
     }
 };
 
 }  // namespace
 
 bool read_display_bmp(const std::string& path, platform::Dib& out) {
-    File file;
-    file.f = std::fopen(path.c_str(), "rb");
-    if (!file.f) return false;
-    struct stat st {};
-    if (::fstat(::fileno(file.f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::int64_t size = st.st_size;
+    std::vector<unsigned char> bytes;
+    if (read_whole_file(path, static_cast<std::size_t>(kMaxFile), bytes) != WholeFile::Ok) return false;
+    return read_display_bmp_bytes(bytes.data(), bytes.size(), out);
+}
+
+bool read_display_bmp_bytes(const unsigned char* data, std::size_t byte_count, platform::Dib& out) {
+    const File file{data, static_cast<std::int64_t>(byte_count)};
+    const std::int64_t size = file.size;
 
     // File header (14 bytes) and the start of the info header (40 bytes).
     unsigned char h[54];

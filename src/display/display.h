@@ -82,6 +82,9 @@ bool load_display_picture(const char* fixed, platform::Dib& out);
 // Reads an uncompressed 8-bit BMP into `out`. False, with `out` untouched, for
 // anything else: a missing, truncated or foreign file, or sizes that do not fit.
 bool read_display_bmp(const std::string& path, platform::Dib& out);
+// The same for a file's bytes in memory (read_display_bmp reads the file, when it
+// is no longer than the largest such picture can make it, and calls this).
+bool read_display_bmp_bytes(const unsigned char* data, std::size_t size, platform::Dib& out);
 
 // Mirrors the plane left to right through `work`, leaving a label band
 // (rows 0 … 9 when samples 4 and 5 sum to 34) as it is.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/state.h"
 #include "files/auto_save.h"
@@ -61,7 +62,7 @@ bool frame_binned() { return width1 == 376; }
 
 // Reads the data section of the current geometry into pixels_int, in the blocks
 // the writer uses. False on a short read.
-bool read_data(InFile& in) {
+bool read_data(ByteReader& in) {
     const int block = frame_binned() ? kBinnedBlock : kFullBlock;
     const int blocks = (frame_binned() ? kBinnedDataBytes : kFullDataBytes) / block;
     for (int b = 0; b < blocks; ++b) {
@@ -275,9 +276,19 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
 // ---- Readers ----
 
 int LoadFITSFile(const std::string& fileTitle, int oldfile, unsigned short* fredptr) {
+    std::vector<unsigned char> bytes;
+    switch (read_whole_file(fileTitle, static_cast<std::size_t>(kFitsFullSize), bytes)) {
+    case WholeFile::Ok: break;
+    case WholeFile::TooLong: return 2;   // longer than any file of the program's layout
+    case WholeFile::CannotOpen:
+    case WholeFile::ShortRead: return 1;
+    }
+    return LoadFITSBytes(bytes.data(), bytes.size(), oldfile, fredptr);
+}
+
+int LoadFITSBytes(const unsigned char* data, std::size_t size, int oldfile, unsigned short* fredptr) {
     (void)oldfile;   // the system has only the one layout (3)
-    InFile in;
-    if (!in.Open(fileTitle)) return 1;
+    ByteReader in(data, size);
     // The size decides the geometry before anything is read; a file of another
     // size was not written by this program.
     if (in.Size() != kFitsBinnedSize && in.Size() != kFitsFullSize) return 2;
@@ -345,9 +356,20 @@ int LoadFITSFile(const std::string& fileTitle, int oldfile, unsigned short* fred
 }
 
 int trial_load(unsigned char* trialptr, unsigned short* trialintptr, const std::string& fileName) {
-    InFile in;
+    std::vector<unsigned char> bytes;
+    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullSize), bytes)) {
+    case WholeFile::Ok: break;
     // A file that cannot be opened has no valid length.
-    if (!in.Open(fileName)) return 2;
+    case WholeFile::CannotOpen:
+    case WholeFile::TooLong: return 2;
+    case WholeFile::ShortRead: return 12;
+    }
+    return trial_load_bytes(trialptr, trialintptr, bytes.data(), bytes.size());
+}
+
+int trial_load_bytes(unsigned char* trialptr, unsigned short* trialintptr, const unsigned char* data,
+                     std::size_t size) {
+    ByteReader in(data, size);
     const long len = in.Size();
     if (len != kBinnedDataBytes && len != kFullDataBytes && len != kFitsBinnedSize && len != kFitsFullSize) return 2;
     if ((len > 870000 && frame_binned()) || (len < kFullDataBytes && !frame_binned())) return 2;

@@ -59,12 +59,18 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
 // (wrong size, a card that does not match, or a geometry the size contradicts).
 // The plane is written only once the whole data section has been read.
 int LoadFITSFile(const std::string& fileTitle, int oldfile, unsigned short* fredptr);
+// The same for a file's bytes in memory (LoadFITSFile reads the file and calls
+// it): the same checks, results and changes to the globals.
+int LoadFITSBytes(const unsigned char* data, std::size_t size, int oldfile, unsigned short* fredptr);
 
 // Loads a native raw file or a FITS file of the current geometry into the work
 // plane, given as its byte view and its 16-bit view (both whole main planes).
 // 0 loaded, 1 no file object, 2 the size does not fit (or the file cannot be
 // opened), 12 a header card or the data cannot be read or does not match.
 int trial_load(unsigned char* trialptr, unsigned short* trialintptr, const std::string& fileName);
+// The same for a file's bytes in memory (trial_load reads the file and calls it).
+int trial_load_bytes(unsigned char* trialptr, unsigned short* trialintptr, const unsigned char* data,
+                     std::size_t size);
 
 // Empties the history and the per-image header texts before a file is loaded.
 void ClearFITSInfo();

@@ -1,6 +1,7 @@
 #include "files/native_file.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/state.h"
@@ -81,19 +82,35 @@ bool known_size(long n) {
 
 int LoadHVFile(const std::string& fileName) {
     show_wait_cursor();
-    InFile in;
-    if (!in.Open(fileName)) {
+    std::vector<unsigned char> bytes;
+    long length = -1;
+    int r = 0;
+    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullSize), bytes, &length)) {
+    case WholeFile::CannotOpen:
         messages(11);
         image_prepare();
         restore_cursor();
         return 11;
+    case WholeFile::TooLong: r = 41; break;   // longer than any kind of file
+    // A read that fails: of a FITS file the FITS reader's message, else "cannot open".
+    case WholeFile::ShortRead: r = length == kFitsBinnedSize || length == kFitsFullSize ? 13 : 11; break;
+    case WholeFile::Ok: r = LoadHVBytes(bytes.data(), bytes.size(), fileName); break;
     }
-    const long size = in.Size();
-    if (!known_size(size)) {
+    if (r != 0) {
         restore_cursor();
-        messages(41);
-        return 41;
+        messages(r);
+        return r;
     }
+    image_prepare();
+    if (merging) PaintIt();
+    restore_cursor();
+    return 0;
+}
+
+int LoadHVBytes(const unsigned char* data, std::size_t byte_count, const std::string& fileName) {
+    ByteReader in(data, byte_count);
+    const long size = in.Size();
+    if (!known_size(size)) return 41;
 
     g_before.Take();
     ClearFITSInfo();
@@ -109,14 +126,10 @@ int LoadHVFile(const std::string& fileName) {
     RZ_binned();
 
     if (size == kFitsBinnedSize || size == kFitsFullSize) {
-        in.Close();
-        const int r = LoadFITSFile(fileName, 3, *image.fred3);
+        const int r = LoadFITSBytes(data, byte_count, 3, *image.fred3);
         if (r != 0) {
             g_before.Restore();
-            restore_cursor();
-            const int message = r == 1 ? 13 : 14;
-            messages(message);
-            return message;
+            return r == 1 ? 13 : 14;
         }
     } else {
         // The rows go through the FITS data buffer first, so a read that fails
@@ -124,20 +137,13 @@ int LoadHVFile(const std::string& fileName) {
         for (int row = 0; row < height1; ++row) {
             if (!in.Read(pixels_int + static_cast<std::size_t>(row) * width3, static_cast<std::size_t>(width3))) {
                 g_before.Restore();
-                restore_cursor();
-                messages(11);
                 return 11;
             }
         }
-        in.Close();
         std::memcpy(*image.fred2, pixels_int, static_cast<std::size_t>(height1) * width3);
     }
     // The name of the image shown, at most the field's 19 characters.
     fits_copy_text(image_name, sizeof image_name, file_title(fileName));
-
-    image_prepare();
-    if (merging) PaintIt();
-    restore_cursor();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // frame, least significant byte first, row by row, told apart by size alone.
 // The loaders for the current image and the work plane, and the saver.
 #pragma once
+#include <cstddef>
 #include <string>
 
 constexpr long kRawBinnedSize = 218080;   // 376 × 290 samples
@@ -13,6 +14,13 @@ constexpr long kRawFullSize = 872320;     // 752 × 580 samples
 // (the FITS reader refused it). A refused file leaves the image, the geometry
 // and the header texts as they were.
 int LoadHVFile(const std::string& fileName);
+
+// The loading itself, from the file's bytes in memory: the size check, the
+// geometry, the header and the samples into the current image, and the image's
+// name from fileName. Shows nothing and does not refresh the display: returns 0
+// or the number of the message LoadHVFile shows (41, 13, 14), with the same
+// guarantee that a refused file changes nothing.
+int LoadHVBytes(const unsigned char* data, std::size_t size, const std::string& fileName);
 
 // Loads a raw or FITS file of the current geometry into the work plane for the
 // combining commands. 0 when the caller may go on; 1 when it must stop, after

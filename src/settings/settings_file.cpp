@@ -84,13 +84,17 @@ int LoadINIFile(const char* fileTitle) {
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec) && platform::make_dirs(folder)) return SaveINIFile(fileTitle);
 
-    // Only the record's bytes are read, so nothing a file holds reaches past them.
+    // Only the record's bytes are read, so nothing a file holds reaches past
+    // them; anything but a regular file (a folder, a pipe) is not read at all.
     unsigned char record[kSettingsRecordSize];
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::filesystem::is_regular_file(path, ec) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!f) return 2;
     const std::size_t got = std::fread(record, 1, sizeof record, f);
     std::fclose(f);
+    return LoadINIBytes(record, got, fileTitle);
+}
 
+int LoadINIBytes(const unsigned char* record, std::size_t got, const char* fileTitle) {
     for (const SettingsRow& field : settings_rows()) {
         if (static_cast<std::size_t>(field.offset + field.size) > got) return 2;
         switch (field.codec.get(record + field.offset)) {

@@ -24,3 +24,8 @@ void build_settings_record(unsigned char (&record)[kSettingsRecordSize]);
 // paths are mapped into the data folder, and any spelling of ini_file's name
 // that differs only in case names ini_file's own file.
 std::string settings_host_path(const char* fileTitle);
+
+// Reads the settings from a record's bytes in memory, as LoadINIFile does from
+// the file named fileTitle (it reads the file and calls this): the same checks
+// and results; a damaged field makes SaveINIFile(fileTitle) repair that file.
+int LoadINIBytes(const unsigned char* record, std::size_t size, const char* fileTitle);
