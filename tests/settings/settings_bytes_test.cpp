@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "camera/commands.h"
+#include "files/auto_save.h"
+#include "files/fits.h"
+#include "guide/guide_settings.h"
+#include "scope/scope_state.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings_support.h"

@@ -48,7 +48,8 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
          {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
           "Telescope &Control", "&Print..."}},
         {1, 2, {}},
-        {2, 13, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
+        // The View menu's own items and, last, night vision.
+        {2, 14, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
         {4, 8, {}},
         {5, 10, {"&Smoother/Sharper Filter", "Low Pass &Weighted Mean &Smoother"}},
         {6, 4, {"Apply &Flat Field"}},
@@ -67,6 +68,8 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
     EXPECT_EQ(menus[0].items.back().text, "E&xit");
     EXPECT_EQ(menus[0].items.back().id, 24310);
     EXPECT_EQ(menus[8].items[0].text, "Help in using HVK_R4_USB");
+    EXPECT_EQ(menus[2].items.back().id, CM_NIGHTVISION);
+    EXPECT_EQ(menus[2].items.back().text, "Night &Vision (Red)\tCtrl+Shift+N");
 }
 
 TEST_F(MainWindow, EveryCommandIdHasOneEntryAndVerticalSmoothingItsOwnId) {
@@ -84,7 +87,7 @@ TEST_F(MainWindow, AcceleratorsMapToTheirCommands) {
     const std::pair<const char*, int> keys[] = {
         {"ctrl+z", 12}, {"ctrl+g", 27}, {"alt+x", 24310}, {"alt+X", 24310}, {"ctrl+h", 6},  {"ctrl+l", 8},
         {"ctrl+q", 24336}, {"ctrl+p", 21}, {"ctrl+w", 25}, {"ctrl+s", 24333}, {"ctrl+u", 9}, {"ctrl+n", 1},
-        {"ctrl+b", 120}, {"ctrl+o", 24332}, {"ctrl+m", 726},
+        {"ctrl+b", 120}, {"ctrl+o", 24332}, {"ctrl+m", 726}, {"ctrl+shift+n", CM_NIGHTVISION},
     };
     for (const auto& [name, id] : keys) {
         platform::KeyStroke k;
@@ -95,7 +98,7 @@ TEST_F(MainWindow, AcceleratorsMapToTheirCommands) {
         }
         EXPECT_EQ(found, id) << name;
     }
-    EXPECT_EQ(accelerators().size(), 14u);
+    EXPECT_EQ(accelerators().size(), 15u);
 }
 
 TEST_F(MainWindow, AcceleratorKeyAtTheIdleWindowRunsTheCommand) {
