@@ -6,7 +6,10 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,12 +17,19 @@
 
 namespace {
 
+std::filesystem::path scratch() {
+    return std::filesystem::temp_directory_path() / ("hvk_script_" + std::to_string(::getpid()));
+}
+
 ScriptRun run_script(const std::string& script, const std::string& extra_args = "") {
-    const auto dir = std::filesystem::temp_directory_path() / ("hvk_script_" + std::to_string(::getpid()));
+    const auto dir = scratch();
     ScriptRun r = run_script_in(dir, dir / "root", script, extra_args);
     std::filesystem::remove_all(dir);
     return r;
 }
+
+// The virtual time of a transcript line.
+long line_time(const std::string& line) { return line.rfind("{\"t\":", 0) == 0 ? std::stol(line.substr(5)) : -1; }
 
 TEST(ScriptMode, ProcessingHistoryShowsItsBox) {
     const ScriptRun r = run_script("# the observer looks at the history\ncommand 17\n");
@@ -91,6 +101,89 @@ TEST(ScriptMode, TakesAPictureWithTheSimulatedCamera) {
     }
     EXPECT_TRUE(binned_shown);
     EXPECT_TRUE(full_shown);
+}
+
+// ---- The clock of script mode ----
+
+TEST(ScriptClock, AVirtualClockCannotRunARealCamera) {
+    const ScriptRun r = run_script("command 17\n", "--camera usb:1a2b:3c4d --clock virtual");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.has("a virtual clock cannot run a real camera")) << (r.lines.empty() ? "" : r.lines[0]);
+    EXPECT_FALSE(r.has("\"event\"")) << "nothing runs";
+}
+
+TEST(ScriptClock, UnknownClockOrEpochIsRefused) {
+    for (const char* args : {"--clock fast", "--clock=", "--epoch 2025-02-30T00:00:00", "--epoch=tomorrow",
+                             "--epoch 2025-01-01"}) {
+        const ScriptRun r = run_script("command 17\n", args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_FALSE(r.has("\"event\"")) << args;
+    }
+}
+
+// With a real camera (or when asked) a wait takes real time.
+TEST(ScriptClock, RealClockIsTheDefaultWithAUsbCameraAndWaitsTakeRealTime) {
+    for (const char* args : {"--camera usb:1a2b:3c4d", "--clock real"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const ScriptRun r = run_script("wait 400\ncommand 17\n", args);
+        const auto real_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, 0) << args;
+        EXPECT_GE(real_ms, 400) << args;
+        ASSERT_TRUE(r.has("\"event\":\"box\"")) << args;
+        for (const auto& l : r.lines) {
+            if (l.find("\"event\":\"box\"") != std::string::npos) {
+                EXPECT_GE(line_time(l), 400) << args << l;
+            }
+        }
+    }
+}
+
+TEST(ScriptClock, VirtualClockIsTheDefaultWithTheSimulator) {
+    const ScriptRun r = run_script("wait 86400000\ncommand 17\n", "--camera sim");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.has("{\"t\":86400000,\"event\":\"box\"")) << "a day passes on the virtual clock";
+}
+
+// DATE-OBS and TIME-OBS of an auto-saved one-second picture.
+struct Stamp {
+    std::string date, time;
+};
+Stamp auto_saved_stamp(const std::string& args) {
+    ::setenv("TZ", "UTC0", 1);   // local clock time is UT, as the stamps are
+    const auto dir = scratch();
+    const ScriptRun r = run_script_with(dir, dir / "root",
+                                        "command 12\ndialog 7 click 704\ndialog 7 type 105 1\n"
+                                        "dialog 7 click 116\ndialog 7 click 1\n",
+                                        args);
+    EXPECT_EQ(r.code, 0) << args;
+    std::ifstream f(dir / "root" / "autosave" / "IMG1.FIT", std::ios::binary);
+    std::string header(2880, ' ');
+    f.read(header.data(), 2880);
+    std::filesystem::remove_all(dir);
+    Stamp s;
+    if (auto p = header.find("DATE-OBS= '"); p != std::string::npos) s.date = header.substr(p + 11, 10);
+    if (auto p = header.find("TIME-OBS= '"); p != std::string::npos) s.time = header.substr(p + 11, 8);
+    return s;
+}
+
+std::string ut_date(std::time_t t) {
+    char buf[16];
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+TEST(ScriptClock, CalendarStartsAtTheComputersTimeUnlessPinned) {
+    const std::time_t before = std::time(nullptr);
+    const Stamp now = auto_saved_stamp("--camera sim");
+    const std::time_t after = std::time(nullptr);
+    EXPECT_TRUE(now.date == ut_date(before) || now.date == ut_date(after)) << now.date;
+
+    const Stamp pinned = auto_saved_stamp("--camera sim --epoch 2031-07-04T12:00:00");
+    EXPECT_EQ(pinned.date, "2031-07-04");
+    EXPECT_EQ(pinned.time.substr(0, 7), "12:00:0") << pinned.time;
 }
 
 }  // namespace

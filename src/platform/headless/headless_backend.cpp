@@ -7,7 +7,7 @@
 namespace platform::headless {
 
 HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
-HeadlessBackend::HeadlessBackend(Options opt) : opt_(opt), clock_(opt.clock_start, opt.calendar_start) {}
+HeadlessBackend::HeadlessBackend(Options opt) : opt_(opt), clock_(opt.clock, opt.clock_start, opt.calendar_start_ms) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
 bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {

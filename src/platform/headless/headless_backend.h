@@ -1,6 +1,6 @@
-// The headless platform: no display, a virtual clock, and a script of what the
-// user does. Everything the user would have seen goes to a transcript, one JSON
-// object per line.
+// The headless platform: no display, a virtual or real clock, and a script of
+// what the user does. Everything the user would have seen goes to a
+// transcript, one JSON object per line.
 //
 // The parts live in files of their own: the clock (headless_clock), the
 // transcript lines (headless_transcript), the recording DC (headless_dc), the
@@ -30,7 +30,11 @@ namespace platform::headless {
 class HeadlessBackend : public Backend {
 public:
     struct Options {
-        std::int64_t calendar_start = 1735757400;   // 2025-01-01 18:50:00 UT
+        ClockKind clock = ClockKind::Virtual;
+        // Where the calendar starts, in milliseconds since 1970 (UT). Fixed
+        // here so that tests are reproducible; the program passes the
+        // computer's time or the epoch the user pins.
+        std::int64_t calendar_start_ms = 1735757400000;   // 2025-01-01 18:50:00 UT
         std::uint32_t clock_start = 0;
         int client_width = 734, client_height = 398;
     };
