@@ -4,17 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "camera/transport.h"
 #include "core/options.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/script_file.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
 #include "ui/app.h"
@@ -109,21 +108,6 @@ bool choose_calendar(const std::optional<std::string>& epoch_text, std::int64_t&
     return true;
 }
 
-bool read_all(const std::string& path, std::string& out) {
-    if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        out = s.str();
-        return true;
-    }
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,14 +168,14 @@ int main(int argc, char** argv) {
         platform::headless::HeadlessBackend::Options options;
         if (!choose_clock(clock_choice, camera_choice, options.clock)) return 2;
         if (!choose_calendar(epoch_text, options.calendar_start_ms)) return 2;
-        std::string text;
-        if (!read_all(script_path, text)) {
-            std::fprintf(stderr, "hvk_r4: cannot read script %s\n", script_path.c_str());
+        std::string text, why;
+        if (!platform::headless::read_script_file(script_path, text, why)) {
+            std::fprintf(stderr, "hvk_r4: cannot read script %s: %s\n", script_path.c_str(), why.c_str());
             return 2;
         }
         platform::headless::HeadlessBackend backend(options);
         std::string error;
-        if (!backend.LoadScript(text, error)) {
+        if (!backend.LoadScript(std::move(text), error)) {
             std::fprintf(stderr, "hvk_r4: %s: %s\n", script_path.c_str(), error.c_str());
             return 2;
         }

@@ -186,4 +186,43 @@ TEST(ScriptClock, CalendarStartsAtTheComputersTimeUnlessPinned) {
     EXPECT_EQ(pinned.time.substr(0, 7), "12:00:0") << pinned.time;
 }
 
+// ---- What a script may be ----
+
+TEST(ScriptInput, NumbersOutOfRangeOrNotNumbersAreRefusedNamingTheLine) {
+    for (const char* script : {"command 17\nwait 3000000000\n", "command 17\nwait abc\n", "command 17\nwait -5\n",
+                               "command 17\nat 4294972296 key esc\n", "command 17\nclick 10 99999\n"}) {
+        const ScriptRun r = run_script(script);
+        EXPECT_EQ(r.code, 2) << script;
+        EXPECT_TRUE(r.has("line 2: ")) << script << (r.lines.empty() ? "" : r.lines[0]);
+        EXPECT_FALSE(r.has("\"event\"")) << "nothing runs: " << script;
+    }
+}
+
+TEST(ScriptInput, LongWaitsAreWaitedInFull) {
+    const ScriptRun r = run_script("wait 2147483647\ncommand 17\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.has("{\"t\":2147483647,\"event\":\"box\"")) << "about 24.8 days on the virtual clock";
+}
+
+TEST(ScriptInput, OnlyRegularFilesPipesAndStandardInputAreRead) {
+    const auto dir = scratch();
+    std::filesystem::create_directories(dir / "root");
+    const std::string args = std::string(" ") + kScriptTestArgs;
+    for (const std::string& where : {dir.string(), std::string("/dev/zero")}) {
+        const ScriptRun r = run_program(dir / "root", "--script '" + where + "'" + args);
+        EXPECT_EQ(r.code, 2) << where;
+        EXPECT_TRUE(r.has("cannot read script")) << where;
+    }
+    std::ofstream(dir / "script.txt") << "command 17\n";
+    const ScriptRun piped = run_program(dir / "root", "--script -" + args + " < '" + (dir / "script.txt").string() + "'");
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_TRUE(piped.has("\"event\":\"box\""));
+
+    std::ofstream(dir / "huge.txt") << std::string((16u << 20) + 1, '\n');
+    const ScriptRun huge = run_program(dir / "root", "--script '" + (dir / "huge.txt").string() + "'" + args);
+    EXPECT_EQ(huge.code, 2);
+    EXPECT_TRUE(huge.has("larger than 16 MiB"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -10,10 +10,10 @@ HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
 HeadlessBackend::HeadlessBackend(Options opt) : opt_(opt), clock_(opt.clock, opt.clock_start, opt.calendar_start_ms) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
-bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
+bool HeadlessBackend::LoadScript(std::string text, std::string& error) {
     int bad = 0;
     std::string why;
-    if (!script_.Parse(text, bad, why)) {
+    if (!script_.Parse(std::move(text), bad, why)) {
         error = "line " + std::to_string(bad) + ": " + why;
         return false;
     }
@@ -77,9 +77,8 @@ void HeadlessBackend::PostCommand(int id) {
 }
 
 void HeadlessBackend::ScheduleLine(std::uint32_t at, const std::string& text) {
-    ScriptLine l;
-    l.text = text;
-    l.words = split_words(text);
+    ScriptLine l = make_line(text);
+    if (std::string why; !check_line(l, true, why)) Fatal(0, why);
     script_.Schedule(at, std::move(l));
 }
 

@@ -43,7 +43,7 @@ public:
     ~HeadlessBackend() override;
 
     // Script and transcript.
-    bool LoadScript(const std::string& text, std::string& error);
+    bool LoadScript(std::string text, std::string& error);
     void SetTranscriptStream(std::ostream* out) { out_ = out; }
     const std::vector<std::string>& Transcript() const { return transcript_; }
     // Lines of the transcript whose event is the one given.

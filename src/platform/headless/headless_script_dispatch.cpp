@@ -3,8 +3,6 @@
 // is pumping.
 #include "platform/headless/headless_backend.h"
 
-#include <cstdlib>
-
 namespace platform::headless {
 
 void HeadlessBackend::QueueDue() {
@@ -15,13 +13,13 @@ void HeadlessBackend::QueueDue() {
             if (!parse_key(l.words[1], e.key)) Fatal(l.number, "unknown key '" + l.words[1] + "'");
         } else if (l.verb() == "click" && (l.words.size() == 3 || l.words.size() == 4)) {
             e.kind = Event::Click;
-            e.x = std::atoi(l.words[1].c_str());
-            e.y = std::atoi(l.words[2].c_str());
+            e.x = l.int_at(1);
+            e.y = l.int_at(2);
             e.right = l.words.size() == 4 && l.words[3] == "right";
         } else if (l.verb() == "move" && l.words.size() == 3) {
             e.kind = Event::Move;
-            e.x = std::atoi(l.words[1].c_str());
-            e.y = std::atoi(l.words[2].c_str());
+            e.x = l.int_at(1);
+            e.y = l.int_at(2);
         } else {
             e.kind = Event::Line;
         }
@@ -35,7 +33,7 @@ void HeadlessBackend::DoEventLine(const ScriptLine& l, const PressHook& hook) {
     if (l.words.empty()) return;
     const std::string& v = l.verb();
     if (v == "command" && l.words.size() == 2) {
-        int id = std::atoi(l.words[1].c_str());
+        int id = l.int_at(1);
         if (logic_) logic_->OnCommand(id);
         return;
     }
@@ -51,7 +49,7 @@ void HeadlessBackend::DoEventLine(const ScriptLine& l, const PressHook& hook) {
 
 bool HeadlessBackend::ApplyDialogLine(const ScriptLine& l, bool modal_only, int modal_id) {
     if (l.words.size() < 3) Fatal(l.number, "'dialog' needs an id and an action");
-    const int id = std::atoi(l.words[1].c_str());
+    const int id = l.int_at(1);
     HeadlessDialogPeer* p = FindOpen(id);
     if (!p) return false;
     if (modal_only && id != modal_id && p->modal) return false;
@@ -62,20 +60,20 @@ bool HeadlessBackend::ApplyDialogLine(const ScriptLine& l, bool modal_only, int 
     };
     if (action == "click") {
         need(4);
-        if (!p->UserClick(std::atoi(l.words[3].c_str()), why)) Fatal(l.number, why);
+        if (!p->UserClick(l.int_at(3), why)) Fatal(l.number, why);
     } else if (action == "type") {
         need(4);
-        if (!p->UserType(std::atoi(l.words[3].c_str()), l.rest_after(4), why)) Fatal(l.number, why);
+        if (!p->UserType(l.int_at(3), l.rest_after(4), why)) Fatal(l.number, why);
     } else if (action == "scroll") {
         need(5);
         ScrollCode code;
         if (!parse_scroll_code(l.words[4], code)) Fatal(l.number, "unknown scroll code '" + l.words[4] + "'");
         bool has_pos = l.words.size() >= 6;
-        int pos = has_pos ? std::atoi(l.words[5].c_str()) : 0;
-        if (!p->UserScroll(std::atoi(l.words[3].c_str()), code, pos, has_pos, why)) Fatal(l.number, why);
+        int pos = has_pos ? l.int_at(5) : 0;
+        if (!p->UserScroll(l.int_at(3), code, pos, has_pos, why)) Fatal(l.number, why);
     } else if (action == "read") {
         need(4);
-        int cid = std::atoi(l.words[3].c_str());
+        int cid = l.int_at(3);
         const auto* c = p->Find(cid);
         if (!c) Fatal(l.number, "dialog " + std::to_string(id) + " has no control " + l.words[3]);
         Emit(JsonLine(Now(), "control")
@@ -89,7 +87,7 @@ bool HeadlessBackend::ApplyDialogLine(const ScriptLine& l, bool modal_only, int 
         need(4);
         const std::string& r = l.words[3];
         int result = r == "OK" ? IDOK : r == "CANCEL" ? IDCANCEL : r == "YES" ? IDYES : r == "NO" ? IDNO
-                                                                                   : std::atoi(r.c_str());
+                                                                                   : l.int_at(3);
         p->Close(result);
     } else {
         Fatal(l.number, "unknown dialog action '" + action + "'");
@@ -108,7 +106,7 @@ void HeadlessBackend::IdleUntil(std::uint32_t t) {
 bool HeadlessBackend::DoUserLine(const ScriptLine& l) {
     const std::string& v = l.verb();
     if (v == "command" && l.words.size() == 2) {
-        int id = std::atoi(l.words[1].c_str());
+        int id = l.int_at(1);
         if (!logic_) return false;
         if (!logic_->QueryCommand(id).enabled) Fatal(l.number, "command " + l.words[1] + " is greyed");
         logic_->OnCommand(id);
@@ -128,7 +126,7 @@ bool HeadlessBackend::DoUserLine(const ScriptLine& l) {
     } else if (v == "click" && (l.words.size() == 3 || l.words.size() == 4)) {
         bool right = l.words.size() == 4 && l.words[3] == "right";
         if (l.words.size() == 4 && !right && l.words[3] != "left") Fatal(l.number, "click takes left or right");
-        int x = std::atoi(l.words[1].c_str()), y = std::atoi(l.words[2].c_str());
+        int x = l.int_at(1), y = l.int_at(2);
         if (!logic_) return false;
         if (right) {
             logic_->OnRButtonUp(x, y);
@@ -138,9 +136,9 @@ bool HeadlessBackend::DoUserLine(const ScriptLine& l) {
         }
     } else if (v == "move" && l.words.size() == 3) {
         if (!logic_) return false;
-        logic_->OnMouseMove(std::atoi(l.words[1].c_str()), std::atoi(l.words[2].c_str()));
+        logic_->OnMouseMove(l.int_at(1), l.int_at(2));
     } else if (v == "wait" && l.words.size() == 2) {
-        IdleUntil(Now() + static_cast<std::uint32_t>(std::strtoul(l.words[1].c_str(), nullptr, 10)));
+        IdleUntil(Now() + static_cast<std::uint32_t>(l.number_at(1)));
     } else if (v == "dialog") {
         return ApplyDialogLine(l, false, 0);
     } else {
@@ -150,10 +148,9 @@ bool HeadlessBackend::DoUserLine(const ScriptLine& l) {
 }
 
 void HeadlessBackend::DoLine(const std::string& text) {
-    ScriptLine l;
-    l.text = text;
-    l.words = split_words(text);
+    ScriptLine l = make_line(text);
     if (l.words.empty()) return;
+    if (std::string why; !check_line(l, false, why)) Fatal(l.number, why);
     if (!DoUserLine(l)) Fatal(l.number, "nothing can take '" + text + "' at the main window");
     Pump(PressHook{}, 0);
 }
@@ -186,7 +183,7 @@ void HeadlessBackend::ModalLoop(HeadlessDialogPeer& peer) {
         }
         ScriptLine l = script_.Take();
         if (l.verb() == "wait" && l.words.size() == 2) {
-            std::uint32_t until = Now() + static_cast<std::uint32_t>(std::strtoul(l.words[1].c_str(), nullptr, 10));
+            std::uint32_t until = Now() + static_cast<std::uint32_t>(l.number_at(1));
             while (peer.open && static_cast<std::int32_t>(until - Now()) > 0) Pump(PressHook{}, until - Now());
             continue;
         }
