@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/json_check.h"
 #include "support/script_runner.h"
 
 #include <sys/wait.h>
@@ -223,6 +224,29 @@ TEST(ScriptInput, OnlyRegularFilesPipesAndStandardInputAreRead) {
     EXPECT_EQ(huge.code, 2);
     EXPECT_TRUE(huge.has("larger than 16 MiB"));
     std::filesystem::remove_all(dir);
+}
+
+// ---- The transcript ----
+
+TEST(ScriptTranscript, EveryLineIsValidJsonWhateverBytesTheTextsHold) {
+    const ScriptRun r = run_script(
+        "command 24335\n"
+        "dialog 14 type 101 Caf\xe9 \xc3\xa9t\xe9 \xff\x01\x7f end\n"
+        "dialog 14 read 101\n"
+        "dialog 14 close CANCEL\n"
+        "dialog 99 type 1 \xe9\xc3\n");
+    EXPECT_EQ(r.code, 2) << "the last line finds no dialog";
+    ASSERT_FALSE(r.lines.empty());
+    std::string typed, reason;
+    for (const auto& l : r.lines) {
+        json_check::Reader line(l);
+        ASSERT_EQ(line.Check(), "") << l;
+        if (line.top["event"] == "control") typed = line.top["text"];
+        if (line.top["event"] == "error") reason = line.top["reason"];
+    }
+    // UTF-8 as typed, every other byte as its Latin-1 character.
+    EXPECT_EQ(typed, "Caf\xc3\xa9 \xc3\xa9t\xc3\xa9 \xc3\xbf\x01\x7f end");
+    EXPECT_NE(reason.find("'dialog 99 type 1 \xc3\xa9\xc3\x83'"), std::string::npos) << reason;
 }
 
 }  // namespace

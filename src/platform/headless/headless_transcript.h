@@ -19,6 +19,10 @@ public:
 private:
     std::string s_;
 };
+// The text as the inside of a JSON string. Well-formed UTF-8 passes through;
+// a byte that is not part of well-formed UTF-8 is written as \u00XX, its
+// Latin-1 reading. Quotes, backslashes and control characters (below 0x20,
+// and 0x7F) are escaped, so every line is valid JSON whatever the text holds.
 std::string json_escape(const std::string& s);
 
 }  // namespace platform::headless
