@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
         platform::headless::HeadlessBackend::Options options;
         if (!choose_clock(clock_choice, camera_choice, options.clock)) return 2;
         if (!choose_calendar(epoch_text, options.calendar_start_ms)) return 2;
+        options.recent_lines = 0;   // the transcript goes to standard output; nothing is kept
         std::string text, why;
         if (!platform::headless::read_script_file(script_path, text, why)) {
             std::fprintf(stderr, "hvk_r4: cannot read script %s: %s\n", script_path.c_str(), why.c_str());

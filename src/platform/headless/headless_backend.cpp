@@ -7,7 +7,12 @@
 namespace platform::headless {
 
 HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
-HeadlessBackend::HeadlessBackend(Options opt) : opt_(opt), clock_(opt.clock, opt.clock_start, opt.calendar_start_ms) {}
+HeadlessBackend::HeadlessBackend(Options opt)
+    : launched(opt.recent_lines),
+      opt_(opt),
+      clock_(opt.clock, opt.clock_start, opt.calendar_start_ms),
+      transcript_(opt.recent_lines),
+      clipboard_(opt.recent_lines) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
 bool HeadlessBackend::LoadScript(std::string text, std::string& error) {
@@ -21,11 +26,12 @@ bool HeadlessBackend::LoadScript(std::string text, std::string& error) {
 }
 
 void HeadlessBackend::Emit(const JsonLine& line) {
-    transcript_.push_back(line.str());
+    std::string text = line.str();
     if (out_) {
-        *out_ << transcript_.back() << '\n';
+        *out_ << text << '\n';
         out_->flush();
     }
+    transcript_.push_back(std::move(text));
 }
 
 std::vector<std::string> HeadlessBackend::Events(const std::string& event) const {
@@ -35,6 +41,19 @@ std::vector<std::string> HeadlessBackend::Events(const std::string& event) const
         if (l.find(key) != std::string::npos) out.push_back(l);
     }
     return out;
+}
+
+HeadlessBackend::Held HeadlessBackend::Holding() const {
+    Held h;
+    h.lines = transcript_.size();
+    h.clipboard = clipboard_.size();
+    h.launched = launched.size();
+    h.queued_events = queue_.size();
+    h.scheduled_lines = script_.Scheduled();
+    h.open_dialogs = open_.size();
+    if (view_ && !view_closed_) h.paint_ops += view_->LastPaint().size();
+    for (const HeadlessDialogPeer* p : open_) h.paint_ops += p->last_paint.size();
+    return h;
 }
 
 void HeadlessBackend::Fatal(int line, const std::string& reason) {

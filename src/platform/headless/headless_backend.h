@@ -23,6 +23,7 @@
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_main_view.h"
 #include "platform/headless/headless_transcript.h"
+#include "platform/headless/recent_window.h"
 #include "platform/headless/script.h"
 
 namespace platform::headless {
@@ -37,6 +38,11 @@ public:
         std::int64_t calendar_start_ms = 1735757400000;   // 2025-01-01 18:50:00 UT
         std::uint32_t clock_start = 0;
         int client_width = 734, client_height = 398;
+        // How many of the most recent transcript lines, clipboard images and
+        // started programs are kept for Events(), Clipboard() and launched:
+        // a bounded window, so a long run holds no more than a short one.
+        // The program keeps none; it streams the transcript.
+        std::size_t recent_lines = 1000;
     };
     HeadlessBackend();
     explicit HeadlessBackend(Options opt);
@@ -45,8 +51,11 @@ public:
     // Script and transcript.
     bool LoadScript(std::string text, std::string& error);
     void SetTranscriptStream(std::ostream* out) { out_ = out; }
-    const std::vector<std::string>& Transcript() const { return transcript_; }
-    // Lines of the transcript whose event is the one given.
+    // The most recent transcript lines (Options::recent_lines of them) and
+    // the number of lines written in all.
+    const RecentWindow<std::string>& RecentLines() const { return transcript_; }
+    std::uint64_t LinesWritten() const { return transcript_.total(); }
+    // Lines among the recent ones whose event is the one given.
     std::vector<std::string> Events(const std::string& event) const;
     // Called instead of ending the process when the script cannot go on.
     void SetFatalHandler(std::function<void(int line, const std::string& reason)> f) { fatal_ = std::move(f); }
@@ -70,8 +79,19 @@ public:
     std::vector<std::string> DialogPaint(int resource) const;
     int Beeps() const { return beeps_; }
     Cursor LastCursor() const { return cursor_; }
-    const std::vector<std::string>& Clipboard() const { return clipboard_; }
-    std::vector<std::string> launched;   // argument vectors started, joined by blanks
+    // Images put on the clipboard ("WIDTHxHEIGHT") and argument vectors
+    // started (joined by blanks), the most recent ones.
+    const RecentWindow<std::string>& Clipboard() const { return clipboard_; }
+    RecentWindow<std::string> launched;
+
+    // How much the backend holds now, store by store: none of it may grow
+    // with the length of a run.
+    struct Held {
+        std::size_t lines = 0, clipboard = 0, launched = 0;   // the recent windows
+        std::size_t queued_events = 0, scheduled_lines = 0, open_dialogs = 0;
+        std::size_t paint_ops = 0;   // recorded at the last paints of the window and the open dialogs
+    };
+    Held Holding() const;
 
     // Backend.
     std::uint32_t Now() override { return clock_.Now(); }
@@ -126,7 +146,7 @@ private:
     Script script_;
     std::deque<Event> queue_;
     std::ostream* out_ = nullptr;
-    std::vector<std::string> transcript_;
+    RecentWindow<std::string> transcript_;
     std::function<void(int, const std::string&)> fatal_;
     std::map<int, DialogScript> dialog_scripts_;
     std::vector<HeadlessDialogPeer*> open_;   // open dialogs, innermost last
@@ -135,7 +155,7 @@ private:
     bool view_closed_ = false;
     int beeps_ = 0;
     Cursor cursor_ = Cursor::Arrow;
-    std::vector<std::string> clipboard_;
+    RecentWindow<std::string> clipboard_;
     int pump_depth_ = 0;
 };
 

@@ -17,39 +17,47 @@ std::string rect_text(const Rect& r) {
 }
 }  // namespace
 
+void RecordingDC::Record(std::string op) {
+    if (ops.size() < kMaxOps) {
+        ops.push_back(std::move(op));
+    } else {
+        ++dropped;
+    }
+}
+
 void RecordingDC::SelectPen(Color c, int width) {
     pen_ = c;
-    ops.push_back("pen " + color_text(c) + " " + std::to_string(width));
+    Record("pen " + color_text(c) + " " + std::to_string(width));
 }
 void RecordingDC::SelectBrush(Color c) {
     brush_ = c;
-    ops.push_back("brush " + color_text(c));
+    Record("brush " + color_text(c));
 }
 void RecordingDC::SetTextColor(Color c) {
     text_ = c;
-    ops.push_back("textcolor " + color_text(c));
+    Record("textcolor " + color_text(c));
 }
 void RecordingDC::MoveTo(int x, int y) {
     x_ = x;
     y_ = y;
 }
 void RecordingDC::LineTo(int x, int y) {
-    ops.push_back("line " + std::to_string(x_) + " " + std::to_string(y_) + " " + std::to_string(x) + " " +
+    Record("line " + std::to_string(x_) + " " + std::to_string(y_) + " " + std::to_string(x) + " " +
                   std::to_string(y) + " " + color_text(pen_));
     x_ = x;
     y_ = y;
 }
-void RecordingDC::Rectangle(const Rect& r) { ops.push_back("rectangle " + rect_text(r)); }
-void RecordingDC::FillRect(const Rect& r, Color c) { ops.push_back("fill " + rect_text(r) + " " + color_text(c)); }
+void RecordingDC::Rectangle(const Rect& r) { Record("rectangle " + rect_text(r)); }
+void RecordingDC::FillRect(const Rect& r, Color c) { Record("fill " + rect_text(r) + " " + color_text(c)); }
 void RecordingDC::DrawText(const std::string& text, const Rect& r, TextAlign) {
-    ops.push_back("text " + rect_text(r) + " " + text);
+    Record("text " + rect_text(r) + " " + text);
 }
 void RecordingDC::DrawDib(int x, int y, const Dib& dib) {
-    ops.push_back("dib " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(dib.width) + " " +
+    Record("dib " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(dib.width) + " " +
                   std::to_string(dib.height));
 }
 void RecordingDC::StretchDib(const Rect& dest, const Dib& dib) {
-    ops.push_back("stretchdib " + rect_text(dest) + " " + std::to_string(dib.width) + " " +
+    Record("stretchdib " + rect_text(dest) + " " + std::to_string(dib.width) + " " +
                   std::to_string(dib.height));
 }
 
