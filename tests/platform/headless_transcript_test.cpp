@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"cut_four_at_end", "\xf0\x9f\x98", "\\u00f0\\u009f\\u0098"},
         EscapeCase{"cut_then_ascii", "\xe2\x82" "A\xc3", "\\u00e2\\u0082A\\u00c3"},
         EscapeCase{"cut_then_valid", "\xc3\xc3\xa9", "\\u00c3\xc3\xa9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The checker itself refuses what is not JSON, so a line it passes is valid.
 TEST(JsonCheck, RefusesWhatIsNotJson) {
