@@ -1,18 +1,19 @@
 // The program's entry: picks the platform (the Qt desktop or the headless
 // script runner) and the camera interface, then starts the application.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "camera/transport.h"
 #include "core/options.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/script_file.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
 #include "platform/usb/udev_rule.h"
@@ -26,15 +27,23 @@ namespace {
 
 void usage(std::FILE* to) {
     std::fputs(
-        "usage: hvk_r4 [--camera sim|usb[:VID:PID]] [--headless --script FILE|-]\n"
+        "usage: hvk_r4 [--camera sim|usb[:VID:PID]]\n"
+        "       hvk_r4 --headless --script FILE|- [--camera ...] [--clock real|virtual]\n"
+        "              [--epoch YYYY-MM-DDTHH:MM:SS]\n"
         "       hvk_r4 --udev-rule VID:PID\n"
         "  --camera      camera interface: the simulator or a USB device (hex ids);\n"
         "                default $HVK_R4_CAMERA, else usb\n"
-        "  --headless    run without a display on a virtual clock\n"
+        "  --headless    run without a display\n"
         "  --script F    carry out the user actions in F ('-' for standard input) and\n"
         "                print a transcript of what the user would have seen\n"
         "  --udev-rule   print the udev rule line that lets users of the plugdev group\n"
         "                open the camera interface with these ids (four hex digits each)\n"
+        "  --clock K     script mode's clock: real (waits take real time; the default\n"
+        "                with a USB camera, and the only one it allows) or virtual\n"
+        "                (time passes only while the program waits; the default with\n"
+        "                the simulator)\n"
+        "  --epoch T     script mode's calendar starts at T (UT) instead of the\n"
+        "                computer's time, e.g. 2025-01-01T18:50:00\n"
         "Files go to $HVK_R4_ROOT, else $XDG_DATA_HOME/hvk_r4, else ~/.local/share/hvk_r4.\n",
         to);
 }
@@ -77,18 +86,43 @@ int run_program(platform::Backend& backend) {
     return rc;
 }
 
-bool read_all(const std::string& path, std::string& out) {
-    if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        out = s.str();
-        return true;
+// Script mode's clock: the real one for a real camera, whose exposures take
+// real time, the virtual one for the simulator, unless --clock says otherwise.
+// A virtual clock cannot run a real camera.
+bool choose_clock(const std::optional<std::string>& given, const std::string& camera,
+                  platform::headless::ClockKind& kind) {
+    using platform::headless::ClockKind;
+    const bool real_camera = camera != "sim";
+    if (!given) {
+        kind = real_camera ? ClockKind::Real : ClockKind::Virtual;
+    } else if (*given == "real") {
+        kind = ClockKind::Real;
+    } else if (*given == "virtual" && !real_camera) {
+        kind = ClockKind::Virtual;
+    } else if (*given == "virtual") {
+        std::fprintf(stderr,
+                     "hvk_r4: a virtual clock cannot run a real camera (--camera %s): its exposures take real "
+                     "time; use --clock real, or --camera sim\n",
+                     camera.c_str());
+        return false;
+    } else {
+        std::fprintf(stderr, "hvk_r4: unknown clock '%s' (use real or virtual)\n", given->c_str());
+        return false;
     }
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
+    return true;
+}
+
+// Script mode's calendar starts at the computer's time, or at the epoch given.
+bool choose_calendar(const std::optional<std::string>& epoch_text, std::int64_t& start_ms) {
+    start_ms = platform::headless::real_calendar_ms();
+    if (!epoch_text) return true;
+    std::int64_t epoch = 0;
+    if (!platform::headless::parse_epoch(*epoch_text, epoch)) {
+        std::fprintf(stderr, "hvk_r4: --epoch '%s' is not a UT date and time like 2025-01-01T18:50:00\n",
+                     epoch_text->c_str());
+        return false;
+    }
+    start_ms = epoch * 1000;
     return true;
 }
 
@@ -97,6 +131,7 @@ bool read_all(const std::string& path, std::string& out) {
 int main(int argc, char** argv) {
     bool headless = false;
     std::string script_path;
+    std::optional<std::string> clock_choice, epoch_text;   // as given, when given
     if (const char* env = std::getenv("HVK_R4_CAMERA"); env && *env) camera_choice = env;
 
     for (int i = 1; i < argc; ++i) {
@@ -120,6 +155,14 @@ int main(int argc, char** argv) {
             return print_udev_rule(value("--udev-rule"));
         } else if (a.rfind("--udev-rule=", 0) == 0) {
             return print_udev_rule(a.substr(12));
+        } else if (a == "--clock") {
+            clock_choice = value("--clock");
+        } else if (a.rfind("--clock=", 0) == 0) {
+            clock_choice = a.substr(8);
+        } else if (a == "--epoch") {
+            epoch_text = value("--epoch");
+        } else if (a.rfind("--epoch=", 0) == 0) {
+            epoch_text = a.substr(8);
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -134,19 +177,28 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (headless || !script_path.empty()) {
+    const bool script_mode = headless || !script_path.empty();
+    if (!script_mode && (clock_choice || epoch_text)) {
+        std::fprintf(stderr, "hvk_r4: --clock and --epoch belong to script mode (--headless --script FILE)\n");
+        return 2;
+    }
+    if (script_mode) {
         if (script_path.empty()) {
             std::fprintf(stderr, "hvk_r4: --headless needs --script FILE\n");
             return 2;
         }
-        std::string text;
-        if (!read_all(script_path, text)) {
-            std::fprintf(stderr, "hvk_r4: cannot read script %s\n", script_path.c_str());
+        platform::headless::HeadlessBackend::Options options;
+        if (!choose_clock(clock_choice, camera_choice, options.clock)) return 2;
+        if (!choose_calendar(epoch_text, options.calendar_start_ms)) return 2;
+        options.recent_lines = 0;   // the transcript goes to standard output; nothing is kept
+        std::string text, why;
+        if (!platform::headless::read_script_file(script_path, text, why)) {
+            std::fprintf(stderr, "hvk_r4: cannot read script %s: %s\n", script_path.c_str(), why.c_str());
             return 2;
         }
-        platform::headless::HeadlessBackend backend;
+        platform::headless::HeadlessBackend backend(options);
         std::string error;
-        if (!backend.LoadScript(text, error)) {
+        if (!backend.LoadScript(std::move(text), error)) {
             std::fprintf(stderr, "hvk_r4: %s: %s\n", script_path.c_str(), error.c_str());
             return 2;
         }

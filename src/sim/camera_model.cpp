@@ -353,7 +353,9 @@ void CameraModel::ForgetOldMountHistory() {
     std::int64_t oldest = main_reset_[0];
     for (const std::int64_t t : main_reset_) oldest = std::min(oldest, t);
     for (const std::int64_t t : guider_reset_) oldest = std::min(oldest, t);
-    mount_.ForgetBefore(oldest);
+    // A sensor left integrating longer than the history sees the sky where
+    // it was at the history's start for the time before it.
+    mount_.ForgetBefore(std::max(oldest, Now() - kMountHistoryMs));
 }
 
 // --- Relays ----------------------------------------------------------------
@@ -362,7 +364,9 @@ void CameraModel::SetRelays(std::uint8_t bits) {
     const std::int64_t t = Now();
     relays_ = bits;
     relay_events_.push_back({last_raw_ms_, bits});
+    if (relay_events_.size() > kLogWindow) relay_events_.pop_front();
     mount_.SetRelays(bits, t);
+    ForgetOldMountHistory();
     if (relay_handler_) {
         const RelayHandler handler = relay_handler_;
         handler(bits);
@@ -375,6 +379,7 @@ void CameraModel::SerialWriteBytes(int port, const std::uint8_t* data, std::size
     Now();
     Port& p = ports_[port];
     p.writes.push_back({last_raw_ms_, std::vector<std::uint8_t>(data, data + n)});
+    if (p.writes.size() > kLogWindow) p.writes.pop_front();
 
     if (port == params_.filter_port) {
         // Filter wheel command: 0xA5 0x01 n check, the check byte being the
@@ -405,7 +410,7 @@ std::vector<std::uint8_t> CameraModel::SerialRead(int port, std::size_t n) {
 
 void CameraModel::QueueSerialInput(int port, const std::uint8_t* data, std::size_t n) {
     std::deque<std::uint8_t>& in = ports_[port].input;
-    in.insert(in.end(), data, data + n);
+    in.insert(in.end(), data, data + std::min(n, kSerialInputBytes - in.size()));
 }
 
 void CameraModel::QueueSerialInput(int port, std::string_view text) {
@@ -417,8 +422,8 @@ std::size_t CameraModel::SerialInputPending(int port) const {
     return it == ports_.end() ? 0 : it->second.input.size();
 }
 
-const std::vector<SerialWrite>& CameraModel::serial_writes(int port) const {
-    static const std::vector<SerialWrite> kNone;
+const std::deque<SerialWrite>& CameraModel::serial_writes(int port) const {
+    static const std::deque<SerialWrite> kNone;
     auto it = ports_.find(port);
     return it == ports_.end() ? kNone : it->second.writes;
 }

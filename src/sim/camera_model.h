@@ -59,6 +59,17 @@ struct RelayEvent {
     std::uint8_t bits = 0;
 };
 
+// The device logs the relay changes and the serial writes it receives, for
+// tests to read: the most recent kLogWindow of each (per port), so a long run
+// holds no more than a short one.
+inline constexpr std::size_t kLogWindow = 1024;
+// Bytes a serial port holds for the program to read; bytes arriving at a full
+// port are lost, as in a full receive buffer.
+inline constexpr std::size_t kSerialInputBytes = 4096;
+// How far back the mount's path is remembered for averaging the sky over an
+// exposure: an hour, longer than any exposure.
+inline constexpr std::int64_t kMountHistoryMs = 3600 * 1000;
+
 struct HotPixel {
     int x = 0, y = 0;        // main sensor pixel
     double e_per_s = 0.0;    // extra dark current of that pixel
@@ -176,7 +187,7 @@ public:
     // --- Relays and mount ------------------------------------------------
     void SetRelays(std::uint8_t bits);
     std::uint8_t relays() const { return relays_; }
-    const std::vector<RelayEvent>& relay_events() const { return relay_events_; }
+    const std::deque<RelayEvent>& relay_events() const { return relay_events_; }
     void SetRelayHandler(RelayHandler handler) { relay_handler_ = std::move(handler); }
     SkyOffset sky_offset();          // current offset of the sky on the main sensor
     MountModel& mount() { return mount_; }
@@ -191,7 +202,7 @@ public:
     void QueueSerialInput(int port, const std::uint8_t* data, std::size_t n);
     void QueueSerialInput(int port, std::string_view text);
     std::size_t SerialInputPending(int port) const;
-    const std::vector<SerialWrite>& serial_writes(int port) const;
+    const std::deque<SerialWrite>& serial_writes(int port) const;
     // Called after every write to `port` is recorded, e.g. by a telescope model
     // that answers through QueueSerialInput.
     void SetSerialWriteHandler(int port, SerialWriteHandler handler);
@@ -217,7 +228,7 @@ public:
 
 private:
     struct Port {
-        std::vector<SerialWrite> writes;
+        std::deque<SerialWrite> writes;
         std::deque<std::uint8_t> input;
         SerialWriteHandler handler;
     };
@@ -246,7 +257,7 @@ private:
     std::array<std::int64_t, kGuiderHeight> guider_reset_{};
 
     std::uint8_t relays_ = 0;
-    std::vector<RelayEvent> relay_events_;
+    std::deque<RelayEvent> relay_events_;
     RelayHandler relay_handler_;
     std::map<int, Port> ports_;
     int filter_position_ = 1;

@@ -25,6 +25,7 @@ void MountModel::Jump(double dx, double dy, std::int64_t t) {
     AdvanceTo(t);
     const Knot last = knots_.back();
     knots_.push_back({last.t, last.x + dx, last.y + dy});
+    extendable_ = false;   // the path goes on from the far side of the jump
 }
 
 void MountModel::AdvanceTo(std::int64_t t_ms) {
@@ -36,6 +37,7 @@ void MountModel::AdvanceTo(std::int64_t t_ms) {
     const double vx = params_.drift_x_px_per_s + x_dir_ * rate;
 
     double guide_y = 0.0;
+    bool split = false, guided_y = false;
     if (y_dir_ != 0 && rate > 0.0) {
         const double backlash = std::max(0.0, params_.dec_backlash_px);
         const double takeup = y_dir_ > 0 ? backlash - gap_ : gap_;
@@ -46,11 +48,24 @@ void MountModel::AdvanceTo(std::int64_t t_ms) {
             const double tb = consumed / rate;
             knots_.push_back({last.t + tb * 1000.0, last.x + vx * tb,
                               last.y + params_.drift_y_px_per_s * tb});
+            split = true;
         }
         gap_ += y_dir_ * consumed;
         guide_y = y_dir_ * (travel - consumed);
+        guided_y = consumed < travel;
     }
-    knots_.push_back({t, last.x + vx * dt, last.y + params_.drift_y_px_per_s * dt + guide_y});
+    const double vy = params_.drift_y_px_per_s + (guided_y ? y_dir_ * rate : 0.0);
+    const Knot next{t, last.x + vx * dt, last.y + params_.drift_y_px_per_s * dt + guide_y};
+    // Motion that goes on as before only moves the end of the last piece, so
+    // the path keeps one corner per change of motion, not one per question.
+    if (!split && extendable_ && knots_.size() >= 2 && vx == piece_vx_ && vy == piece_vy_) {
+        knots_.back() = next;
+    } else {
+        knots_.push_back(next);
+    }
+    extendable_ = true;
+    piece_vx_ = vx;
+    piece_vy_ = vy;
 }
 
 SkyOffset MountModel::Interpolate(double t) const {

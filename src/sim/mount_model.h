@@ -9,7 +9,8 @@
 // gears engaged for +y (south) motion.
 //
 // The offset is piecewise linear in time. The model keeps the corner points
-// ("knots") so the mean offset over an exposure can be computed exactly.
+// ("knots") so the mean offset over an exposure can be computed exactly: one
+// per change of motion, however often the offset is asked for.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +90,10 @@ private:
     // Position inside the declination gear gap: 0 = engaged for -y motion,
     // dec_backlash_px = engaged for +y motion.
     double gap_ = 0.0;
+    // The velocity of the last piece of the path (pixels per second), and
+    // whether its end may move on when the motion goes on unchanged.
+    double piece_vx_ = 0.0, piece_vy_ = 0.0;
+    bool extendable_ = false;
 };
 
 }  // namespace sim

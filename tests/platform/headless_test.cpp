@@ -146,7 +146,7 @@ TEST_F(Headless, VirtualClockRunsOnlyWhenTheProgramWaits) {
     EXPECT_EQ(platform::now_ms(), 0u);
     platform::sleep_until(512000);
     EXPECT_EQ(platform::now_ms(), 512000u);
-    EXPECT_EQ(platform::calendar_now(), HeadlessBackend::Options{}.calendar_start + 512);
+    EXPECT_EQ(platform::calendar_now(), HeadlessBackend::Options{}.calendar_start_ms / 1000 + 512);
     platform::pump({}, 10);
     EXPECT_EQ(platform::now_ms(), 512010u);
 }

@@ -15,7 +15,8 @@ class HeadlessApp : public ::testing::Test {
 protected:
     // The process's own data folder (see test_root.cpp); a fixture may still
     // point HVK_R4_ROOT elsewhere in its SetUp.
-    HeadlessApp() {
+    HeadlessApp() : HeadlessApp(platform::headless::HeadlessBackend::Options{}) {}
+    explicit HeadlessApp(const platform::headless::HeadlessBackend::Options& options) : backend(options) {
         if (const char* r = std::getenv("HVK_R4_ROOT")) root = r;
     }
     void SetUp() override { platform::install(&backend); }

@@ -1,6 +1,12 @@
-// The headless platform: no display, a virtual clock, and a script of what the
-// user does. Everything the user would have seen goes to a transcript, one JSON
-// object per line.
+// The headless platform: no display, a virtual or real clock, and a script of
+// what the user does. Everything the user would have seen goes to a
+// transcript, one JSON object per line.
+//
+// The parts live in files of their own: the clock (headless_clock), the
+// transcript lines (headless_transcript), the recording DC (headless_dc), the
+// main window (headless_main_view), the dialogs (headless_dialog), the host
+// services with their scripted boxes and file dialogs (headless_host) and the
+// carrying out of script lines (headless_script_dispatch).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -12,65 +18,44 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/headless/headless_clock.h"
+#include "platform/headless/headless_dc.h"
+#include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_main_view.h"
+#include "platform/headless/headless_transcript.h"
+#include "platform/headless/recent_window.h"
 #include "platform/headless/script.h"
 
 namespace platform::headless {
 
-// A DC that records what is drawn, one text line per primitive.
-class RecordingDC : public DC {
-public:
-    void SelectPen(Color c, int width) override;
-    void SelectBrush(Color c) override;
-    void SetTextColor(Color c) override;
-    void MoveTo(int x, int y) override;
-    void LineTo(int x, int y) override;
-    void Rectangle(const Rect& r) override;
-    void FillRect(const Rect& r, Color c) override;
-    void DrawText(const std::string& text, const Rect& r, TextAlign align) override;
-    void DrawDib(int x, int y, const Dib& dib) override;
-    void StretchDib(const Rect& dest, const Dib& dib) override;
-    std::vector<std::string> ops;
-private:
-    Color pen_{}, brush_{255, 255, 255}, text_{};
-    int x_ = 0, y_ = 0;
-};
-
-std::string color_text(Color c);
-
-// Builds one transcript line.
-class JsonLine {
-public:
-    JsonLine(std::uint32_t t, const char* event);
-    JsonLine& add(const char* key, const std::string& value);
-    JsonLine& add(const char* key, const char* value) { return add(key, std::string(value)); }
-    JsonLine& add(const char* key, long value);
-    JsonLine& add(const char* key, int value) { return add(key, static_cast<long>(value)); }
-    JsonLine& add(const char* key, bool value);
-    std::string str() const { return s_ + "}"; }
-private:
-    std::string s_;
-};
-std::string json_escape(const std::string& s);
-
-class HeadlessDialogPeer;
-class HeadlessMainView;
-
 class HeadlessBackend : public Backend {
 public:
     struct Options {
-        std::int64_t calendar_start = 1735757400;   // 2025-01-01 18:50:00 UT
+        ClockKind clock = ClockKind::Virtual;
+        // Where the calendar starts, in milliseconds since 1970 (UT). Fixed
+        // here so that tests are reproducible; the program passes the
+        // computer's time or the epoch the user pins.
+        std::int64_t calendar_start_ms = 1735757400000;   // 2025-01-01 18:50:00 UT
         std::uint32_t clock_start = 0;
         int client_width = 734, client_height = 398;
+        // How many of the most recent transcript lines, clipboard images and
+        // started programs are kept for Events(), Clipboard() and launched:
+        // a bounded window, so a long run holds no more than a short one.
+        // The program keeps none; it streams the transcript.
+        std::size_t recent_lines = 1000;
     };
     HeadlessBackend();
     explicit HeadlessBackend(Options opt);
     ~HeadlessBackend() override;
 
     // Script and transcript.
-    bool LoadScript(const std::string& text, std::string& error);
+    bool LoadScript(std::string text, std::string& error);
     void SetTranscriptStream(std::ostream* out) { out_ = out; }
-    const std::vector<std::string>& Transcript() const { return transcript_; }
-    // Lines of the transcript whose event is the one given.
+    // The most recent transcript lines (Options::recent_lines of them) and
+    // the number of lines written in all.
+    const RecentWindow<std::string>& RecentLines() const { return transcript_; }
+    std::uint64_t LinesWritten() const { return transcript_.total(); }
+    // Lines among the recent ones whose event is the one given.
     std::vector<std::string> Events(const std::string& event) const;
     // Called instead of ending the process when the script cannot go on.
     void SetFatalHandler(std::function<void(int line, const std::string& reason)> f) { fatal_ = std::move(f); }
@@ -86,7 +71,7 @@ public:
     void ScheduleLine(std::uint32_t at, const std::string& line);
     // Carries out one script line at the idle main window, as Run() would.
     void DoLine(const std::string& line);
-    void AdvanceClock(std::uint32_t ms) { now_ += ms; }
+    void AdvanceClock(std::uint32_t ms) { clock_.Advance(ms); }
 
     HeadlessMainView* View() const { return view_; }
     TDialog* OpenDialog(int resource) const;
@@ -94,13 +79,24 @@ public:
     std::vector<std::string> DialogPaint(int resource) const;
     int Beeps() const { return beeps_; }
     Cursor LastCursor() const { return cursor_; }
-    const std::vector<std::string>& Clipboard() const { return clipboard_; }
-    std::vector<std::string> launched;   // argument vectors started, joined by blanks
+    // Images put on the clipboard ("WIDTHxHEIGHT") and argument vectors
+    // started (joined by blanks), the most recent ones.
+    const RecentWindow<std::string>& Clipboard() const { return clipboard_; }
+    RecentWindow<std::string> launched;
+
+    // How much the backend holds now, store by store: none of it may grow
+    // with the length of a run.
+    struct Held {
+        std::size_t lines = 0, clipboard = 0, launched = 0;   // the recent windows
+        std::size_t queued_events = 0, scheduled_lines = 0, open_dialogs = 0;
+        std::size_t paint_ops = 0;   // recorded at the last paints of the window and the open dialogs
+    };
+    Held Holding() const;
 
     // Backend.
-    std::uint32_t Now() override { return now_; }
+    std::uint32_t Now() override { return clock_.Now(); }
     void SleepUntil(std::uint32_t t) override;
-    std::int64_t CalendarNow() override;
+    std::int64_t CalendarNow() override { return clock_.CalendarNow(); }
     int Pump(const PressHook& hook, std::uint32_t idle_ms) override;
     int MessageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) override;
     bool FileDialog(FileDialogSpec& spec, std::string& path) override;
@@ -108,7 +104,7 @@ public:
     void SetCursor(Cursor c) override;
     bool Launch(const std::vector<std::string>& argv) override;
     bool ShowHelp(const std::string& path) override;
-    void NightVision(bool on) override { Emit(JsonLine(now_, "night-vision").add("on", on)); }
+    void NightVision(bool on) override { Emit(JsonLine(Now(), "night-vision").add("on", on)); }
     bool SetClipboardImage(const Dib& dib) override;
     void Progress(const std::string& caption, int position) override;
     void FileWritten(const std::string& path, long size) override;
@@ -147,11 +143,11 @@ private:
     HeadlessDialogPeer* FindOpen(int resource) const;
 
     Options opt_;
-    std::uint32_t now_ = 0;
+    Clock clock_;
     Script script_;
     std::deque<Event> queue_;
     std::ostream* out_ = nullptr;
-    std::vector<std::string> transcript_;
+    RecentWindow<std::string> transcript_;
     std::function<void(int, const std::string&)> fatal_;
     std::map<int, DialogScript> dialog_scripts_;
     std::vector<HeadlessDialogPeer*> open_;   // open dialogs, innermost last
@@ -160,96 +156,9 @@ private:
     bool view_closed_ = false;
     int beeps_ = 0;
     Cursor cursor_ = Cursor::Arrow;
-    std::vector<std::string> clipboard_;
+    RecentWindow<std::string> clipboard_;
     int pump_depth_ = 0;
 };
 
-class HeadlessMainView : public MainView {
-public:
-    HeadlessMainView(HeadlessBackend& b, MainWindowLogic& logic, const MainWindowSpec& spec);
-    void SetCaption(const std::string& caption) override;
-    std::string Caption() const override { return caption_; }
-    void Invalidate() override { dirty_ = true; }
-    void SetScrollRange(int width, int height) override;
-    void SetScrollPos(int x, int y) override;
-    void GetScrollPos(int& x, int& y) const override;
-    Rect ClientRect() const override;
-    void SetToolbar(const std::vector<ToolButtonSpec>& buttons) override { toolbar_ = buttons; }
-    std::vector<ToolButtonSpec> Toolbar() const override { return toolbar_; }
-    void SetStatusText(const std::string& text) override { status_ = text; }
-    void MovePointer(int x, int y) override;
-    void Show() override { dirty_ = true; }
-    void Close() override;
-
-    void Paint();
-    bool dirty() const { return dirty_; }
-    const MainWindowSpec& spec() const { return spec_; }
-    const std::vector<std::string>& LastPaint() const { return last_paint_; }
-    int pointer_x = 0, pointer_y = 0;
-    int scroll_w = 0, scroll_h = 0, scroll_x = 0, scroll_y = 0;
-    std::string status_;
-    MainWindowLogic& logic;
-
-private:
-    HeadlessBackend& b_;
-    MainWindowSpec spec_;
-    std::string caption_;
-    std::vector<ToolButtonSpec> toolbar_;
-    bool dirty_ = true;
-    std::vector<std::string> last_paint_;
-};
-
-class HeadlessDialogPeer : public DialogPeer {
-public:
-    HeadlessDialogPeer(HeadlessBackend& b, TDialog& d);
-    ~HeadlessDialogPeer() override;
-    int Execute() override;
-    bool Create() override;
-    void Destroy() override;
-    void EndModal(int result) override;
-    void SetText(int id, const std::string& text) override;
-    std::string GetText(int id) const override;
-    void SetChecked(int id, bool on) override;
-    bool IsChecked(int id) const override;
-    void SetScrollRange(int id, int min, int max) override;
-    void SetScrollPos(int id, int pos) override;
-    int GetScrollPos(int id) const override;
-    void Enable(int id, bool on) override;
-    bool IsEnabled(int id) const override;
-    void SetCaption(const std::string& caption) override { caption_ = caption; }
-    std::string Caption() const override { return caption_; }
-    void Invalidate() override;
-    // The classic 8-point dialog font: 6 × 13 pixels per character.
-    Rect MapDialogRect(const Rect& r) const override {
-        return Rect{r.left * 3 / 2, r.top * 13 / 8, r.right * 3 / 2, r.bottom * 13 / 8};
-    }
-
-    struct Control {
-        ControlKind kind = ControlKind::StaticText;
-        std::string text;
-        bool checked = false;
-        bool enabled = true;
-        int min = 0, max = 100, pos = 0;
-        int group = 0;   // radio group number
-    };
-    Control* Find(int id);
-    const Control* Find(int id) const;
-    // What a user does to a control; false when it cannot be done, with a reason.
-    bool UserClick(int id, std::string& why);
-    bool UserType(int id, const std::string& text, std::string& why);
-    bool UserScroll(int id, ScrollCode code, int pos, bool has_pos, std::string& why);
-    void Close(int result);
-
-    TDialog& dialog;
-    bool open = false;
-    bool modal = false;
-    int result = IDCANCEL;
-    std::vector<std::string> last_paint;
-
-private:
-    HeadlessBackend& b_;
-    std::map<int, Control> controls_;
-    std::string caption_;
-};
 
 }  // namespace platform::headless

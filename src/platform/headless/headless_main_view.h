@@ -1,0 +1,48 @@
+// The headless main window: keeps what a window would show (caption, scroll
+// position, tool bar, status text) and records what the system paints.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/main_view.h"
+
+namespace platform::headless {
+
+class HeadlessBackend;
+
+class HeadlessMainView : public MainView {
+public:
+    HeadlessMainView(HeadlessBackend& b, MainWindowLogic& logic, const MainWindowSpec& spec);
+    void SetCaption(const std::string& caption) override;
+    std::string Caption() const override { return caption_; }
+    void Invalidate() override { dirty_ = true; }
+    void SetScrollRange(int width, int height) override;
+    void SetScrollPos(int x, int y) override;
+    void GetScrollPos(int& x, int& y) const override;
+    Rect ClientRect() const override;
+    void SetToolbar(const std::vector<ToolButtonSpec>& buttons) override { toolbar_ = buttons; }
+    std::vector<ToolButtonSpec> Toolbar() const override { return toolbar_; }
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    void MovePointer(int x, int y) override;
+    void Show() override { dirty_ = true; }
+    void Close() override;
+
+    void Paint();
+    bool dirty() const { return dirty_; }
+    const MainWindowSpec& spec() const { return spec_; }
+    const std::vector<std::string>& LastPaint() const { return last_paint_; }
+    int pointer_x = 0, pointer_y = 0;
+    int scroll_w = 0, scroll_h = 0, scroll_x = 0, scroll_y = 0;
+    std::string status_;
+    MainWindowLogic& logic;
+
+private:
+    HeadlessBackend& b_;
+    MainWindowSpec spec_;
+    std::string caption_;
+    std::vector<ToolButtonSpec> toolbar_;
+    bool dirty_ = true;
+    std::vector<std::string> last_paint_;
+};
+
+}  // namespace platform::headless
