@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "camera/camera_dialog.h"
+#include "capture/camera_dialog.h"
 #include "camera/transport.h"
 #include "platform/host.h"
 #include "platform/usb/sim_bus.h"

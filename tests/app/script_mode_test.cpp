@@ -117,7 +117,7 @@ TEST(ScriptMode, HelpWithoutTheGuideShowsTheBox) {
 }
 
 // Runs the program with the arguments; its exit code and what it printed.
-ScriptRun run_program(const std::string& args) {
+ScriptRun run_plain(const std::string& args) {
     ScriptRun r;
     FILE* p = popen(("'" + std::string(HVK_R4_BINARY) + "' " + args + " 2>&1").c_str(), "r");
     if (!p) return r;
@@ -133,17 +133,17 @@ ScriptRun run_program(const std::string& args) {
 }
 
 TEST(CommandLine, UdevRuleForTheCamerasIds) {
-    const ScriptRun r = run_program("--udev-rule 1A2B:3c4d");
+    const ScriptRun r = run_plain("--udev-rule 1A2B:3c4d");
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_EQ(r.lines[0],
               R"(SUBSYSTEM=="usb", ATTR{idVendor}=="1a2b", ATTR{idProduct}=="3c4d", MODE="0660", GROUP="plugdev")");
-    EXPECT_EQ(run_program("--udev-rule=0471:0999").code, 0);
+    EXPECT_EQ(run_plain("--udev-rule=0471:0999").code, 0);
 }
 
 TEST(CommandLine, UdevRuleRefusesBadIds) {
     for (const char* bad : {"--udev-rule 1a2b", "--udev-rule 1a2b:3c4", "--udev-rule xyzw:3c4d", "--udev-rule"}) {
-        const ScriptRun r = run_program(bad);
+        const ScriptRun r = run_plain(bad);
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_TRUE(r.has("hvk_r4: --udev-rule needs")) << bad;
         EXPECT_FALSE(r.has("SUBSYSTEM")) << bad;
