@@ -440,4 +440,8 @@ void THVDialog::EvScroll(int id, platform::ScrollCode code, int pos) {
     Refresh();
 }
 
-void THVDialog::Start() { focus_mode_run(*this); }
+void THVDialog::Start() {
+    focus_mode_run(*this);
+    // Quitting was asked for during focus mode: the dialog goes too.
+    if (quit_after_run) CloseWindow(2);
+}

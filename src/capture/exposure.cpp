@@ -493,6 +493,7 @@ void HV_Control() {
     const ShownImage before = shown_image();
     if (!run_dialog()) return;
     run_setup();
+    run_in_progress = 1;
     int frames_read = 0;
     const bool accumulate = no_images >= 2;
 
@@ -574,4 +575,5 @@ void HV_Control() {
     }
     if (frames_read == 0) restore_shown_image(before);
     run_end();
+    run_in_progress = 0;
 }

@@ -15,6 +15,7 @@ void focus_mode_run(THVDialog& dialog) {
     stopit = 0;
     if (exp_range == 'm' || exp_value >= 100) return;
     focus_mode = 1;
+    run_in_progress = 1;
     // A left button pressed while focus mode pumps ends it.
     auto pump = [] {
         platform::pump([](platform::Press p) {
@@ -43,5 +44,6 @@ void focus_mode_run(THVDialog& dialog) {
             platform::sleep_until(timeGetTime() + 1000);
         }
     }
+    run_in_progress = 0;
 }
 

@@ -112,6 +112,8 @@ unsigned long BytesReturned = 0, BytesWritten = 0;
 int Debug_Mode = 0;
 int Show_Interface_Details = 0;
 
+int run_in_progress = 0;
+int quit_after_run = 0;
 int stopit = 0;
 int end_loop = 0;
 int tracking = 0;

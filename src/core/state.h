@@ -125,6 +125,8 @@ extern int Debug_Mode;         // extra diagnostic messages (persisted)
 extern int Show_Interface_Details;  // camera-discovery details
 
 // ---- Run control and stop flags ----
+extern int run_in_progress;    // an exposure run or focus mode is going on
+extern int quit_after_run;     // the user chose to quit: close the window once the run has ended
 extern int stopit;             // end the current exposure run
 extern int end_loop;           // end the current loop at its next test
 extern int tracking;           // star tracking in force

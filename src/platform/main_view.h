@@ -89,6 +89,9 @@ public:
     virtual void OnMouseMove(int x, int y) = 0;
     virtual void OnKeyDown(const KeyStroke& /*key*/) {}
     virtual void OnSetFocus() {}
+    // The window is asked to close (its close box, or the program's Exit):
+    // false keeps it open.
+    virtual bool OnClose() { return true; }
 };
 
 class MainView {

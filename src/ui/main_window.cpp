@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/histogram.h"
+#include "camera/commands.h"
 #include "capture/exposure.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -73,11 +74,34 @@ void TNoct_rz4Window::AttachView(platform::MainView* view) {
     if (view) view->SetScrollRange(ScrollRangeX, ScrollRangeY);
 }
 
+bool TNoct_rz4Window::OnClose() {
+    if (!run_in_progress) return true;
+    if (quit_after_run) return false;   // already asked; the run is stopping
+    if (platform::message_box("A run is in progress. Stop it and quit?", "HVK_R4", platform::Buttons::YesNo,
+                              platform::Icon::Question) != platform::IDYES) {
+        return false;
+    }
+    stop_actions();
+    stopit = 1;   // focus mode's own stop
+    quit_after_run = 1;
+    return false;
+}
+
 void TNoct_rz4Window::SendCommand(int id) {
     const CommandEntry* entry = find_command(id);
     if (!entry) return;
     if (entry->handler) {
         entry->handler();
+        // The run the user chose to quit has ended: leave the camera's relays
+        // released and close.
+        if (quit_after_run && !run_in_progress) {
+            quit_after_run = 0;
+            if (got_hv) {
+                Noctlinkcommand = 0;
+                NoctlinkWrite();
+            }
+            if (platform::MainView* v = main_view()) v->Close();
+        }
         return;
     }
     // The routine behind this command has not been built into this version yet:

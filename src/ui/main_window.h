@@ -36,6 +36,9 @@ public:
     void OnRButtonUp(int x, int y) override { EvRButtonUp(x, y); }
     void OnMouseMove(int x, int y) override { EvMouseMove(x, y); }
     void OnSetFocus() override {}
+    // Closing while a run is going on asks first, stops the run and closes the
+    // window once the run has ended.
+    bool OnClose() override;
 
     void SetCaption(const char* name) { ::SetCaption(name); }
     void clear_messages(int place);

@@ -355,6 +355,32 @@ TEST_F(Exposure, RunStoppedBeforeItsFirstFrameLeavesTheShownImageAlone) {
     EXPECT_EQ(std::stoi(header.substr(card + 10, 20)), 752);
 }
 
+TEST_F(Exposure, ExitDuringARunAsksStopsTheRunReleasesTheRelaysAndQuits) {
+    Start();
+    bus.device().SetRelays(0x05);   // a guide pulse held on the autoguider socket
+    Script("box YES\n");
+    backend.ScheduleLine(20000, "command 24310");
+    TakePhoto([](platform::TDialog& d) { Range(d, 705, 1); });   // one minute
+    EXPECT_NE(LastEvent("box").find("A run is in progress. Stop it and quit?"), std::string::npos);
+    EXPECT_LT(platform::now_ms(), 30000u) << "the run stopped at the Exit";
+    EXPECT_EQ(run_in_progress, 0);
+    EXPECT_EQ(bus.device().relays(), 0) << "the relays are released";
+    EXPECT_TRUE(backend.ViewWasClosed());
+}
+
+TEST_F(Exposure, ExitDuringARunCanBeDeclined) {
+    Start();
+    Script("box NO\n");
+    backend.ScheduleLine(2000, "command 24310");
+    TakePhoto([](platform::TDialog& d) { Range(d, 704, 5); });
+    EXPECT_NE(LastEvent("box").find("A run is in progress. Stop it and quit?"), std::string::npos);
+    EXPECT_GE(platform::now_ms(), 5000u) << "the exposure went on";
+    EXPECT_FALSE(backend.ViewWasClosed());
+    // Without a run, Exit quits at once without asking.
+    window().SendCommand(24310);
+    EXPECT_TRUE(backend.ViewWasClosed());
+}
+
 TEST_F(Exposure, MultipleExposureOnAContinuousRunEndsContinuousMode) {
     Start();
     TakePhoto([](platform::TDialog& d) {

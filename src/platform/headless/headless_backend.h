@@ -119,6 +119,7 @@ public:
     void DialogOpened(HeadlessDialogPeer* peer);
     void DialogClosed(HeadlessDialogPeer* peer);
     void ViewClosed() { view_closed_ = true; }
+    bool ViewWasClosed() const { return view_closed_; }
     [[noreturn]] void Fatal(int line, const std::string& reason);
     const Options& options() const { return opt_; }
     // Runs the modal loop of a dialog until it closes.

@@ -43,7 +43,9 @@ void HeadlessMainView::MovePointer(int x, int y) {
     pointer_y = y;
 }
 
-void HeadlessMainView::Close() { b_.ViewClosed(); }
+void HeadlessMainView::Close() {
+    if (logic.OnClose()) b_.ViewClosed();
+}
 
 void HeadlessMainView::Paint() {
     dirty_ = false;

@@ -457,6 +457,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (logic && !logic->OnClose()) {
+        e->ignore();
+        return;
+    }
     QMainWindow::closeEvent(e);
     if (e->isAccepted() && isVisible()) remember_place();
     // Closing the main window ends the program's main loop even while a
