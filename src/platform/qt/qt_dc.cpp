@@ -2,9 +2,15 @@
 
 #include <cstring>
 
+#include "platform/night_vision.h"
+
 namespace platform::qt {
 
-QColor to_qcolor(Color c) { return QColor(c.r, c.g, c.b); }
+// Whatever the system draws turns red in night vision, like the rest of the program.
+QColor to_qcolor(Color c) {
+    if (night_vision()) c = night_red(c);
+    return QColor(c.r, c.g, c.b);
+}
 
 QImage dib_to_image(const Dib& dib) {
     if (!dib.valid()) return QImage();
@@ -20,7 +26,7 @@ QImage dib_to_image(const Dib& dib) {
 }
 
 QtDC::QtDC(QPainter& painter)
-    : p_(painter), pen_(QColor(Qt::black), 1), brush_(QColor(Qt::white)), text_(Qt::black) {
+    : p_(painter), pen_(QColor(Qt::black), 1), brush_(to_qcolor(Color{255, 255, 255})), text_(Qt::black) {
     // Everything the system draws is pixel-exact: no antialiasing, no smoothing.
     p_.setRenderHint(QPainter::Antialiasing, false);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
