@@ -42,6 +42,11 @@ class TInfoDialog : public platform::TDialog {
 public:
     TInfoDialog();
     static constexpr int kResource = 22;
+    // The star's place and its drift, in pixels.
+    static constexpr int kX = 101;
+    static constexpr int kY = 102;
+    static constexpr int kDx = 103;
+    static constexpr int kDy = 104;
     void EvInitDialog() override { InfoUpdate(); }
     void EvPaint(platform::DC& dc) override;
     void InfoUpdate();

@@ -18,10 +18,10 @@ platform::DialogTemplate info_template() {
     t.width = 180;
     t.height = 150;
     t.controls = {
-        {-1, K::StaticText, "x", {5, 5, 15, 13}},   {101, K::ReadOnlyEdit, "", {16, 4, 44, 14}},
-        {-1, K::StaticText, "y", {48, 5, 58, 13}},  {102, K::ReadOnlyEdit, "", {59, 4, 87, 14}},
-        {-1, K::StaticText, "dx", {91, 5, 101, 13}}, {103, K::ReadOnlyEdit, "", {102, 4, 130, 14}},
-        {-1, K::StaticText, "dy", {134, 5, 144, 13}}, {104, K::ReadOnlyEdit, "", {145, 4, 173, 14}},
+        {-1, K::StaticText, "x", {5, 5, 15, 13}},   {TInfoDialog::kX, K::ReadOnlyEdit, "", {16, 4, 44, 14}},
+        {-1, K::StaticText, "y", {48, 5, 58, 13}},  {TInfoDialog::kY, K::ReadOnlyEdit, "", {59, 4, 87, 14}},
+        {-1, K::StaticText, "dx", {91, 5, 101, 13}}, {TInfoDialog::kDx, K::ReadOnlyEdit, "", {102, 4, 130, 14}},
+        {-1, K::StaticText, "dy", {134, 5, 144, 13}}, {TInfoDialog::kDy, K::ReadOnlyEdit, "", {145, 4, 173, 14}},
     };
     return t;
 }
@@ -32,13 +32,13 @@ TInfoDialog::TInfoDialog() : TDialog(info_template()) {}
 void TInfoDialog::InfoUpdate() {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%1.1f", xcent + xcentdec * 0.1);
-    SetDlgItemText(101, buf);
+    SetDlgItemText(kX, buf);
     std::snprintf(buf, sizeof buf, "%1.1f", ycent + ycentdec * 0.1);
-    SetDlgItemText(102, buf);
+    SetDlgItemText(kY, buf);
     std::snprintf(buf, sizeof buf, "%1.1f", x3 * 0.001);
-    SetDlgItemText(103, buf);
+    SetDlgItemText(kDx, buf);
     std::snprintf(buf, sizeof buf, "%1.1f", y3 * 0.001);
-    SetDlgItemText(104, buf);
+    SetDlgItemText(kDy, buf);
     Invalidate();
 }
 

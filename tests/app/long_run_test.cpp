@@ -7,6 +7,7 @@
 
 #include "capture/camera_dialog.h"
 #include "camera/transport.h"
+#include "core/command_ids.h"
 #include "platform/host.h"
 #include "platform/usb/sim_bus.h"
 #include "support/headless_fixture.h"
@@ -40,16 +41,16 @@ protected:
     void ContinuousFor(std::uint32_t ms) {
         backend.ScheduleLine(platform::now_ms() + ms, "key esc");
         backend.OnDialog(THVDialog::kResource, [](platform::TDialog& d) {
-            d.CheckDlgButton(701, true);   // thousandths of a second
-            d.EvCommand(701);
-            d.SetDlgItemInt(105, 1);
-            if (!d.IsDlgButtonChecked(118)) {   // continuous stays chosen once chosen
-                d.CheckDlgButton(118, true);
-                d.EvCommand(118);
+            d.CheckDlgButton(THVDialog::kRangeThousandths, true);   // thousandths of a second
+            d.EvCommand(THVDialog::kRangeThousandths);
+            d.SetDlgItemInt(THVDialog::kExposureValue, 1);
+            if (!d.IsDlgButtonChecked(THVDialog::kContinuous)) {   // continuous stays chosen once chosen
+                d.CheckDlgButton(THVDialog::kContinuous, true);
+                d.EvCommand(THVDialog::kContinuous);
             }
-            d.EvCommand(1);
+            d.EvCommand(THVDialog::kTakePhoto);
         });
-        window().SendCommand(12);
+        window().SendCommand(CM_CAMERA);
     }
     sim::CameraModel& device() { return bus.device(); }
     platform::usb::SimBus bus;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_ids.h"
 #include "core/history.h"
 #include "core/state.h"
 #include "support/headless_fixture.h"
@@ -107,12 +108,12 @@ TEST_F(Undo, UndoTwiceRestoresTheSameCopyAndRemovesTwoLines) {
     add_process_info("Dark Frame Subtracted");
     add_process_info("Gaussian Filter");
     add_process_info("Unsharp Mask");
-    window().SendCommand(9);
+    window().SendCommand(CM_UNDO);
     for (long i = 0; i < intlength; ++i) ASSERT_EQ(image_int[i], 200);
     EXPECT_STREQ(process_info[2], "");
     EXPECT_STREQ(process_info[1], "Gaussian Filter");
     Fill(image_int, 300);   // changed again without a new undo copy
-    window().SendCommand(9);
+    window().SendCommand(CM_UNDO);
     for (long i = 0; i < intlength; ++i) ASSERT_EQ(image_int[i], 200);
     EXPECT_STREQ(process_info[0], "Dark Frame Subtracted");
     EXPECT_STREQ(process_info[1], "");
@@ -126,7 +127,7 @@ TEST_F(Undo, EmptyHistoryIsLeftAsItIs) {
     std::strcpy(process_info[16], "beyond the history");
     const auto before = History();
     Fill(undo_int, 42);
-    window().SendCommand(9);
+    window().SendCommand(CM_UNDO);
     EXPECT_EQ(History(), before);
     EXPECT_EQ(image_int[1000], 42);
 }
@@ -134,7 +135,7 @@ TEST_F(Undo, EmptyHistoryIsLeftAsItIs) {
 TEST_F(Undo, FullHistoryLosesItsFifteenthLine) {
     for (int i = 0; i < 15; ++i) add_process_info(("step " + std::to_string(i)).c_str());
     std::strcpy(process_info[15], "not a history line");
-    window().SendCommand(9);
+    window().SendCommand(CM_UNDO);
     EXPECT_STREQ(process_info[14], "");
     EXPECT_STREQ(process_info[13], "step 13");
     EXPECT_STREQ(process_info[15], "not a history line");
@@ -143,7 +144,7 @@ TEST_F(Undo, FullHistoryLosesItsFifteenthLine) {
 TEST_F(Undo, RefreshesTheDisplayWithTheRestoredImage) {
     Fill(undo_int, 0x4000);
     Fill(image_int, 0x9000);
-    window().SendCommand(9);
+    window().SendCommand(CM_UNDO);
     // Every display value is the high byte of the restored sample.
     ASSERT_NE(window().Dib, nullptr);
     ASSERT_FALSE(window().Dib->pixels.empty());
@@ -155,7 +156,7 @@ TEST_F(Undo, RestoresIntoThePlaneOnShow) {
     Fill(image_int, 0);
     Fill(trial_int, 0);
     image.fred3 = &trial_int;
-    window().SendCommand(9);
+    window().SendCommand(CM_UNDO);
     EXPECT_EQ(trial_int[500], 0x4000);
     EXPECT_EQ(image_int[500], 0);
     EXPECT_EQ(image.fred3, &image_int);
@@ -164,7 +165,7 @@ TEST_F(Undo, RestoresIntoThePlaneOnShow) {
 TEST_F(Undo, IsCtrlUOnTheEditMenu) {
     bool found = false;
     for (const auto& a : backend.View()->spec().accelerators) {
-        if (a.command == 9) {
+        if (a.command == CM_UNDO) {
             found = true;
             EXPECT_EQ(a.key, (platform::KeyStroke{'U', true, false, false}));
         }

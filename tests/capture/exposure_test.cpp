@@ -19,6 +19,7 @@
 #include "files/auto_save.h"
 #include "files/fits_dialog.h"
 #include "files/native_file.h"
+#include "core/command_ids.h"
 #include "core/state.h"
 #include "platform/paths.h"
 #include "platform/usb/sim_bus.h"
@@ -43,14 +44,14 @@ protected:
     void TakePhoto(const std::function<void(platform::TDialog&)>& setup = {}) {
         backend.OnDialog(THVDialog::kResource, [setup](platform::TDialog& d) {
             if (setup) setup(d);
-            d.EvCommand(1);
+            d.EvCommand(THVDialog::kTakePhoto);
         });
-        window().SendCommand(12);
+        window().SendCommand(CM_CAMERA);
     }
     static void Range(platform::TDialog& d, int radio, int value) {
         d.CheckDlgButton(radio, true);
         d.EvCommand(radio);
-        d.SetDlgItemInt(105, value);
+        d.SetDlgItemInt(THVDialog::kExposureValue, value);
     }
     // Mean of a row's samples.
     static double RowMean(int row, int width) {
@@ -91,7 +92,7 @@ protected:
 TEST_F(Exposure, SingleBinnedExposureShowsTheSky) {
     Start();
     const auto t0 = platform::now_ms();
-    TakePhoto([](platform::TDialog& d) { Range(d, 704, 5); });
+    TakePhoto([](platform::TDialog& d) { Range(d, THVDialog::kRangeSeconds, 5); });
     EXPECT_EQ(got_hv, 1);
     EXPECT_EQ(exposure, 5000);
     EXPECT_GE(platform::now_ms() - t0, 5000u);
@@ -106,8 +107,8 @@ TEST_F(Exposure, SingleBinnedExposureShowsTheSky) {
 TEST_F(Exposure, NoCameraSaysSoAndTriesAgainNextTime) {
     platform::install_camera_bus(nullptr);
     Start();
-    window().SendCommand(12);
-    window().SendCommand(12);
+    window().SendCommand(CM_CAMERA);
+    window().SendCommand(CM_CAMERA);
     const auto boxes = backend.Events("box");
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_NE(boxes[0].find("USB HVKIO device not found"), std::string::npos);
@@ -129,7 +130,7 @@ TEST_P(ExposureModes, FrameHasTheModesGeometryAndLightInBothFields) {
     Start();
     TakePhoto([&](platform::TDialog& d) {
         d.EvCommand(c.radio);
-        Range(d, 704, 4);
+        Range(d, THVDialog::kRangeSeconds, 4);
     });
     EXPECT_EQ(width1, c.width);
     EXPECT_EQ(height1, c.height);
@@ -140,16 +141,17 @@ TEST_P(ExposureModes, FrameHasTheModesGeometryAndLightInBothFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFour, ExposureModes,
-                         ::testing::Values(ModeCase{"binned", 126, 376, 290}, ModeCase{"binned21", 127, 752, 580},
-                                           ModeCase{"interlaced", 128, 752, 580},
-                                           ModeCase{"noninterlaced", 129, 752, 580}),
+                         ::testing::Values(ModeCase{"binned", THVDialog::kModeBinned, 376, 290},
+                                           ModeCase{"binned21", THVDialog::kModeHighResFast, 752, 580},
+                                           ModeCase{"interlaced", THVDialog::kModeProgressive, 752, 580},
+                                           ModeCase{"noninterlaced", THVDialog::kModeInterlaced, 752, 580}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Exposure, ShortExposureLeavesInterlacedForNonInterlacedAndStays) {
     Start();
     TakePhoto([](platform::TDialog& d) {
-        d.EvCommand(128);
-        Range(d, 703, 5);   // 0.5 s, shorter than the 3000 ms transfer time not yet measured
+        d.EvCommand(THVDialog::kModeProgressive);
+        Range(d, THVDialog::kRangeTenths, 5);   // 0.5 s, shorter than the 3000 ms transfer time not yet measured
     });
     EXPECT_EQ(highres_intl, 0);
     EXPECT_EQ(highres_nonintl, 1);
@@ -170,17 +172,17 @@ TEST_F(Exposure, FirstFullReadMeasuresTheFieldTransferTime) {
         int measured;
     };
     const Case cases[] = {
-        {"binned reads no full field", 126, 3000},
-        {"binned21", 127, field_ms},
-        {"progressive", 128, field_ms},
-        {"interlaced", 129, field_ms},
+        {"binned reads no full field", THVDialog::kModeBinned, 3000},
+        {"binned21", THVDialog::kModeHighResFast, field_ms},
+        {"progressive", THVDialog::kModeProgressive, field_ms},
+        {"interlaced", THVDialog::kModeInterlaced, field_ms},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         download_time = 3000;   // not measured
         TakePhoto([&](platform::TDialog& d) {
             d.EvCommand(c.radio);
-            Range(d, 704, 4);   // 4 s: no shorter than the unmeasured 3000 ms, so the mode stays
+            Range(d, THVDialog::kRangeSeconds, 4);   // 4 s: no shorter than the unmeasured 3000 ms, so the mode stays
         });
         EXPECT_EQ(download_time, c.measured);
     }
@@ -191,8 +193,8 @@ TEST_F(Exposure, FirstFullReadMeasuresTheFieldTransferTime) {
 TEST_F(Exposure, ProgressiveGivesWayToInterlacedOnlyBelowTheMeasuredTransferTime) {
     Start();
     TakePhoto([](platform::TDialog& d) {
-        d.EvCommand(128);
-        Range(d, 704, 4);
+        d.EvCommand(THVDialog::kModeProgressive);
+        Range(d, THVDialog::kRangeSeconds, 4);
     });
     ASSERT_EQ(download_time, 437);
     ASSERT_EQ(highres_intl, 1);
@@ -202,16 +204,16 @@ TEST_F(Exposure, ProgressiveGivesWayToInterlacedOnlyBelowTheMeasuredTransferTime
         bool switched;
     };
     const Case cases[] = {
-        {703, 4, 400, true},    // tenths
-        {702, 43, 430, true},   // hundredths
-        {702, 44, 440, false},
-        {703, 5, 500, false},
-        {704, 2, 2000, false},
+        {THVDialog::kRangeTenths, 4, 400, true},    // tenths
+        {THVDialog::kRangeHundredths, 43, 430, true},   // hundredths
+        {THVDialog::kRangeHundredths, 44, 440, false},
+        {THVDialog::kRangeTenths, 5, 500, false},
+        {THVDialog::kRangeSeconds, 2, 2000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exposure_ms);
         TakePhoto([&](platform::TDialog& d) {
-            d.EvCommand(128);
+            d.EvCommand(THVDialog::kModeProgressive);
             Range(d, c.radio, c.value);
         });
         EXPECT_EQ(exposure, c.exposure_ms);
@@ -238,8 +240,8 @@ TEST_F(Exposure, InterlaceBeepSoundsOnceATransferTimeIntoTheWait) {
         SCOPED_TRACE(c.name);
         const long since = static_cast<long>(platform::now_ms());
         TakePhoto([&](platform::TDialog& d) {
-            d.EvCommand(128);
-            Range(d, 704, c.seconds);
+            d.EvCommand(THVDialog::kModeProgressive);
+            Range(d, THVDialog::kRangeSeconds, c.seconds);
         });
         const WaitBeeps w = BeepsOfLastRun(since);
         ASSERT_GE(w.wait_start, 0);
@@ -250,8 +252,8 @@ TEST_F(Exposure, InterlaceBeepSoundsOnceATransferTimeIntoTheWait) {
     // Interlaced mode reads its fields from two exposures: no beep.
     const long since = static_cast<long>(platform::now_ms());
     TakePhoto([](platform::TDialog& d) {
-        d.EvCommand(129);
-        Range(d, 704, 2);
+        d.EvCommand(THVDialog::kModeInterlaced);
+        Range(d, THVDialog::kRangeSeconds, 2);
     });
     EXPECT_TRUE(BeepsOfLastRun(since).beeps.empty());
 }
@@ -260,8 +262,8 @@ TEST_F(Exposure, SeriesTakesFiveExposuresEachFourTimesLonger) {
     Start();
     const auto t0 = platform::now_ms();
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 2);
-        d.EvCommand(710);
+        Range(d, THVDialog::kRangeSeconds, 2);
+        d.EvCommand(THVDialog::kSeries);
     });
     const auto took = platform::now_ms() - t0;
     EXPECT_GE(took, (2u + 8u + 32u + 128u + 512u) * 1000u);
@@ -286,9 +288,10 @@ TEST_F(Exposure, StopDuringTheContinuousPauseEndsTheRunThere) {
     Start();
     backend.ScheduleLine(60000, "click 5 5 right");
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 1);
-        d.EvCommand(118);
-        d.EvScroll(119, platform::ScrollCode::LineDown, 0);   // one minute between exposures
+        Range(d, THVDialog::kRangeSeconds, 1);
+        d.EvCommand(THVDialog::kContinuous);
+        // One minute between exposures.
+        d.EvScroll(THVDialog::kContinuousDelayScroll, platform::ScrollCode::LineDown, 0);
     });
     int exposures = 0;
     for (const auto& p : backend.Events("progress")) {
@@ -302,9 +305,9 @@ TEST_F(Exposure, StopDuringTheOneSecondPauseEndsAContinuousSeries) {
     Start();
     backend.ScheduleLine(1500, "key esc");
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 1);
-        d.EvCommand(710);   // series
-        d.EvCommand(118);   // continuous
+        Range(d, THVDialog::kRangeSeconds, 1);
+        d.EvCommand(THVDialog::kSeries);
+        d.EvCommand(THVDialog::kContinuous);
     });
     int exposures = 0;
     for (const auto& p : backend.Events("progress")) {
@@ -320,17 +323,17 @@ TEST_F(Exposure, StopDuringTheOneSecondPauseEndsAContinuousSeries) {
 TEST_F(Exposure, RunStoppedBeforeItsFirstFrameLeavesTheShownImageAlone) {
     Start();
     TakePhoto([](platform::TDialog& d) {
-        d.CheckDlgButton(128, true);
-        d.EvCommand(128);   // interlaced: a full 752 x 580 frame
-        Range(d, 704, 2);
+        d.CheckDlgButton(THVDialog::kModeProgressive, true);
+        d.EvCommand(THVDialog::kModeProgressive);   // interlaced: a full 752 x 580 frame
+        Range(d, THVDialog::kRangeSeconds, 2);
     });
     ASSERT_EQ(width1, 752);
     const std::vector<unsigned short> shown(image_int, image_int + 752 * 580);
     backend.ScheduleLine(platform::now_ms() + 4000, "key esc");
     TakePhoto([](platform::TDialog& d) {
-        d.CheckDlgButton(126, true);
-        d.EvCommand(126);   // binned
-        Range(d, 704, 30);
+        d.CheckDlgButton(THVDialog::kModeBinned, true);
+        d.EvCommand(THVDialog::kModeBinned);   // binned
+        Range(d, THVDialog::kRangeSeconds, 30);
     });
     EXPECT_EQ(end_loop, 1);
     EXPECT_EQ(binned, 0);
@@ -339,14 +342,14 @@ TEST_F(Exposure, RunStoppedBeforeItsFirstFrameLeavesTheShownImageAlone) {
     EXPECT_EQ(intlength, 752L * 580 + 4);
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), image_int));
     // A refresh and a save show and write the full frame as it was.
-    window().SendCommand(118);
+    window().SendCommand(CM_COLPAL);
     ASSERT_TRUE(window().Dib);
     EXPECT_EQ(window().Dib->width, 752);
     EXPECT_EQ(window().Dib->height, 580);
     const std::string path = (std::filesystem::path(root) / "kept.fit").string();
     Script("file " + path + "\n");
     backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) { d.EvCommand(TFITSDialog::kContinue); });
-    window().SendCommand(24335);
+    window().SendCommand(CM_FITSSAVE);
     std::ifstream f(path, std::ios::binary);
     std::string header(72 * 80, ' ');
     f.read(header.data(), 72 * 80);
@@ -384,9 +387,9 @@ TEST_F(Exposure, ExitDuringARunCanBeDeclined) {
 TEST_F(Exposure, MultipleExposureOnAContinuousRunEndsContinuousMode) {
     Start();
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 1);
-        d.EvCommand(118);
-        for (int i = 0; i < 2; ++i) d.EvScroll(111, platform::ScrollCode::LineDown, 0);
+        Range(d, THVDialog::kRangeSeconds, 1);
+        d.EvCommand(THVDialog::kContinuous);
+        for (int i = 0; i < 2; ++i) d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
     });
     EXPECT_EQ(cont_work, 0);
     EXPECT_EQ(no_images, 0);
@@ -397,9 +400,9 @@ TEST_F(Exposure, ContinuousPauseOfTwoMinutesBetweenExposures) {
     // Stop the run with a right click after the second exposure has begun.
     backend.ScheduleLine(1000 + 1000 + 120000 + 500, "click 5 5 right");
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 1);
-        d.EvCommand(118);
-        for (int i = 0; i < 2; ++i) d.EvScroll(119, platform::ScrollCode::LineDown, 0);
+        Range(d, THVDialog::kRangeSeconds, 1);
+        d.EvCommand(THVDialog::kContinuous);
+        for (int i = 0; i < 2; ++i) d.EvScroll(THVDialog::kContinuousDelayScroll, platform::ScrollCode::LineDown, 0);
     });
     bool paused = false;
     for (const auto& p : backend.Events("progress")) {
@@ -412,12 +415,12 @@ TEST_F(Exposure, ContinuousPauseOfTwoMinutesBetweenExposures) {
 
 TEST_F(Exposure, KeyDuringTheWaitEndsTheRunAndKeepsTheLastImage) {
     Start();
-    TakePhoto([](platform::TDialog& d) { Range(d, 704, 2); });
+    TakePhoto([](platform::TDialog& d) { Range(d, THVDialog::kRangeSeconds, 2); });
     const unsigned short before = image_int[1000];
     backend.ScheduleLine(platform::now_ms() + 20000, "key esc");
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 705, 1);   // one minute
-        for (int i = 0; i < 4; ++i) d.EvScroll(111, platform::ScrollCode::LineDown, 0);
+        Range(d, THVDialog::kRangeMinutes, 1);   // one minute
+        for (int i = 0; i < 4; ++i) d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
     });
     EXPECT_EQ(end_loop, 1);
     EXPECT_EQ(no_images, 0);
@@ -428,8 +431,8 @@ TEST_F(Exposure, KeyDuringTheWaitEndsTheRunAndKeepsTheLastImage) {
 TEST_F(Exposure, MissingDarkFileAndWrongDarkFileSaySo) {
     Start();
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 1);
-        d.EvCommand(113);
+        Range(d, THVDialog::kRangeSeconds, 1);
+        d.EvCommand(THVDialog::kRemoveDark);
     });
     EXPECT_NE(LastEvent("box").find("Failed to Open Darkframe RZ File"), std::string::npos);
 
@@ -454,25 +457,25 @@ TEST_F(Exposure, FailedCalibrationIsNotRecordedInTheHistoryOrTheFitsFile) {
         const char* claim;      // what must not be recorded
     };
     const Case cases[] = {
-        {113, "/no/such/dark.raw", "Failed to Open Darkframe RZ File", "Dark Frame Subtracted"},
-        {113, "wrong", "Sorry, chosen Darkframe is not an RZ File", "Dark Frame Subtracted"},
-        {122, "/no/such/flat.raw", "Failed to Open Flatfield RZ File", "Flatfield Applied"},
-        {122, "wrong", "Sorry, chosen Flatfield is not a RZ File", "Flatfield Applied"},
+        {THVDialog::kRemoveDark, "/no/such/dark.raw", "Failed to Open Darkframe RZ File", "Dark Frame Subtracted"},
+        {THVDialog::kRemoveDark, "wrong", "Sorry, chosen Darkframe is not an RZ File", "Dark Frame Subtracted"},
+        {THVDialog::kApplyFlat, "/no/such/flat.raw", "Failed to Open Flatfield RZ File", "Flatfield Applied"},
+        {THVDialog::kApplyFlat, "wrong", "Sorry, chosen Flatfield is not a RZ File", "Flatfield Applied"},
     };
     Start();
     unsigned saved = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         const std::string file = std::string(c.file) == "wrong" ? wrong : c.file;
-        std::snprintf(DarkFileName, sizeof DarkFileName, "%s", c.check == 113 ? file.c_str() : "");
-        std::snprintf(FlatFileName, sizeof FlatFileName, "%s", c.check == 122 ? file.c_str() : "");
+        std::snprintf(DarkFileName, sizeof DarkFileName, "%s", c.check == THVDialog::kRemoveDark ? file.c_str() : "");
+        std::snprintf(FlatFileName, sizeof FlatFileName, "%s", c.check == THVDialog::kApplyFlat ? file.c_str() : "");
         darkframe_remove = flatfield_remove = 0;
         auto_save_fits = 0;
         const int check = c.check;
         TakePhoto([check](platform::TDialog& d) {
-            Range(d, 704, 1);
+            Range(d, THVDialog::kRangeSeconds, 1);
             d.EvCommand(check);
-            d.EvCommand(116);   // Auto Save Image
+            d.EvCommand(THVDialog::kAutoSave);
         });
         ASSERT_EQ(auto_save_fits, 1);
         EXPECT_NE(LastEvent("box").find(c.box), std::string::npos);
@@ -493,11 +496,11 @@ TEST_F(Exposure, CameraDialogShowsWhereTheDefaultCalibrationFilesAre) {
     Start();
     std::string dark, flat;
     backend.OnDialog(THVDialog::kResource, [&](platform::TDialog& d) {
-        dark = d.GetDlgItemText(114);
-        flat = d.GetDlgItemText(123);
-        d.EvCommand(2);   // Cancel
+        dark = d.GetDlgItemText(THVDialog::kDarkFileName);
+        flat = d.GetDlgItemText(THVDialog::kFlatFileName);
+        d.EvCommand(THVDialog::kCancel);
     });
-    window().SendCommand(12);
+    window().SendCommand(CM_CAMERA);
     EXPECT_EQ(dark, root + "/dark.def");
     EXPECT_EQ(flat, root + "/flat.def");
     EXPECT_STREQ(DarkFileName, "c:\\dark.def");
@@ -505,7 +508,7 @@ TEST_F(Exposure, CameraDialogShowsWhereTheDefaultCalibrationFilesAre) {
 
     // A file the user chose is shown as chosen.
     std::snprintf(DarkFileName, sizeof DarkFileName, "%s", "/home/ann/darks/D30.FIT");
-    window().SendCommand(12);
+    window().SendCommand(CM_CAMERA);
     EXPECT_EQ(dark, "/home/ann/darks/D30.FIT");
 }
 
@@ -515,24 +518,25 @@ TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {
         int radio, value;
         bool runs;
     };
-    for (const Case c : {Case{705, 1, false}, Case{704, 100, false}, Case{703, 5, true}}) {
+    for (const Case c : {Case{THVDialog::kRangeMinutes, 1, false}, Case{THVDialog::kRangeSeconds, 100, false},
+                         Case{THVDialog::kRangeTenths, 5, true}}) {
         backend.OnDialog(THVDialog::kResource, [&](platform::TDialog& d) {
             Range(d, c.radio, c.value);
-            d.EvCommand(105);   // nothing; the value is taken at the next refresh
+            d.EvCommand(THVDialog::kExposureValue);   // nothing; the value is taken at the next refresh
             exp_value = c.value;
             backend.ScheduleLine(platform::now_ms() + 1500, "dialog 7 click 108");
-            d.EvCommand(107);
+            d.EvCommand(THVDialog::kFocusStart);
             if (c.runs) {
                 // The focus frame is painted in the dialog at its place.
                 d.Invalidate();
                 const auto ops = backend.DialogPaint(THVDialog::kResource);
                 EXPECT_NE(std::find(ops.begin(), ops.end(), "dib 373 157 128 128"), ops.end());
             }
-            d.EvCommand(2);
+            d.EvCommand(THVDialog::kCancel);
         });
         max_value = 0;
         focus_mode = 0;
-        window().SendCommand(12);
+        window().SendCommand(CM_CAMERA);
         if (c.runs) {
             EXPECT_GT(max_value, 0) << c.radio;
         } else {
@@ -550,7 +554,7 @@ TEST_F(Exposure, AutomaticDarkSubtractionRemovesTheHotPixels) {
     covered.drift_x_px_per_s = covered.drift_y_px_per_s = 0;
     bus.device().SetParams(covered);
     bus.device().star_field().Clear();
-    TakePhoto([](platform::TDialog& d) { Range(d, 704, 20); });
+    TakePhoto([](platform::TDialog& d) { Range(d, THVDialog::kRangeSeconds, 20); });
     const auto& hot = bus.device().hot_pixels();
     ASSERT_FALSE(hot.empty());
     const auto at = [](const sim::HotPixel& h) { return image_int[(h.y / 2) * 376 + h.x / 2]; };
@@ -560,7 +564,7 @@ TEST_F(Exposure, AutomaticDarkSubtractionRemovesTheHotPixels) {
     ASSERT_EQ(SaveHVFile(dark), 0);
     std::snprintf(DarkFileName, sizeof DarkFileName, "%s", dark.c_str());
 
-    TakePhoto([](platform::TDialog& d) { d.EvCommand(113); });   // Auto-Remove Dark Frame
+    TakePhoto([](platform::TDialog& d) { d.EvCommand(THVDialog::kRemoveDark); });
     EXPECT_EQ(darkframe_remove, 1);
     // What is left is the shot noise of the hot pixel's charge, not the pixel.
     EXPECT_LT(at(hot[0]), in_dark / 10) << "the hot pixel is gone once the dark is subtracted";
@@ -572,8 +576,8 @@ TEST_F(Exposure, AutoSaveWritesNumberedFitsFilesStampedAtMidExposure) {
     ::tzset();
     Start();
     TakePhoto([](platform::TDialog& d) {
-        Range(d, 704, 10);
-        d.EvCommand(116);   // Auto Save Image
+        Range(d, THVDialog::kRangeSeconds, 10);
+        d.EvCommand(THVDialog::kAutoSave);
     });
     TakePhoto();
     for (unsigned n : {1u, 2u}) {
@@ -607,14 +611,15 @@ TEST_F(CameraDialog, RangeButtonsSetUnitLimitAndValue) {
         char range;
         int max, value;
     };
-    for (const Case c : {Case{701, 'q', 1000, 5}, Case{702, 'h', 500, 5}, Case{703, 't', 100, 1},
-                         Case{704, 's', 300, 1}, Case{705, 'm', 90, 1}}) {
-        d.SetDlgItemText(105, "42");
+    for (const Case c : {Case{THVDialog::kRangeThousandths, 'q', 1000, 5}, Case{THVDialog::kRangeHundredths, 'h', 500, 5},
+                         Case{THVDialog::kRangeTenths, 't', 100, 1}, Case{THVDialog::kRangeSeconds, 's', 300, 1},
+                         Case{THVDialog::kRangeMinutes, 'm', 90, 1}}) {
+        d.SetDlgItemText(THVDialog::kExposureValue, "42");
         d.EvCommand(c.id);
         EXPECT_EQ(exp_range, c.range);
         EXPECT_EQ(max_exp, c.max);
         EXPECT_EQ(exp_value, c.value) << "the button's value wins over the typed one";
-        EXPECT_EQ(d.GetDlgItemText(105), std::to_string(c.value));
+        EXPECT_EQ(d.GetDlgItemText(THVDialog::kExposureValue), std::to_string(c.value));
     }
 }
 
@@ -622,19 +627,19 @@ TEST_F(CameraDialog, TypedValuesAndTheArrows) {
     Start();
     THVDialog d;
     d.Create();
-    d.EvCommand(704);   // seconds, max 300
-    d.SetDlgItemText(105, "300");
-    d.EvCommand(117);   // any refresh
+    d.EvCommand(THVDialog::kRangeSeconds);   // seconds, max 300
+    d.SetDlgItemText(THVDialog::kExposureValue, "300");
+    d.EvCommand(THVDialog::kDelayBeforeExposure);   // any refresh
     EXPECT_EQ(exp_value, 1) << "a value equal to the maximum is not taken over";
-    d.SetDlgItemText(105, "299");
-    d.EvCommand(117);
+    d.SetDlgItemText(THVDialog::kExposureValue, "299");
+    d.EvCommand(THVDialog::kDelayBeforeExposure);
     EXPECT_EQ(exp_value, 299);
-    d.EvScroll(104, platform::ScrollCode::LineDown, 0);
+    d.EvScroll(THVDialog::kExposureScroll, platform::ScrollCode::LineDown, 0);
     EXPECT_EQ(exp_value, 300) << "the arrows reach the maximum";
-    d.EvScroll(104, platform::ScrollCode::LineDown, 0);
+    d.EvScroll(THVDialog::kExposureScroll, platform::ScrollCode::LineDown, 0);
     EXPECT_EQ(exp_value, 300);
-    d.SetDlgItemText(105, "0");
-    d.EvCommand(1);
+    d.SetDlgItemText(THVDialog::kExposureValue, "0");
+    d.EvCommand(THVDialog::kTakePhoto);
     EXPECT_TRUE(d.IsOpen()) << "Take Photo with 0 keeps the dialog open";
 }
 
@@ -642,27 +647,27 @@ TEST_F(CameraDialog, SeriesTicksAutoSaveButNotBack) {
     Start();
     THVDialog d;
     d.Create();
-    d.EvCommand(710);
-    EXPECT_TRUE(d.IsDlgButtonChecked(116));
-    d.EvCommand(710);
+    d.EvCommand(THVDialog::kSeries);
+    EXPECT_TRUE(d.IsDlgButtonChecked(THVDialog::kAutoSave));
+    d.EvCommand(THVDialog::kSeries);
     EXPECT_EQ(series_exposure, 0);
-    EXPECT_TRUE(d.IsDlgButtonChecked(116));
+    EXPECT_TRUE(d.IsDlgButtonChecked(THVDialog::kAutoSave));
 }
 
 TEST_F(CameraDialog, SelfGuideSwitchesProgressiveToInterlacedWithABeep) {
     Start();
     THVDialog d;
     d.Create();
-    d.EvCommand(128);
-    d.EvCommand(704);
-    d.SetDlgItemText(105, "5");
-    d.EvCommand(117);
+    d.EvCommand(THVDialog::kModeProgressive);
+    d.EvCommand(THVDialog::kRangeSeconds);
+    d.SetDlgItemText(THVDialog::kExposureValue, "5");
+    d.EvCommand(THVDialog::kDelayBeforeExposure);
     const int beeps = backend.Beeps();
-    d.EvCommand(135);
+    d.EvCommand(THVDialog::kSelfGuideNext);
     EXPECT_EQ(selfguiding, 1);
     EXPECT_EQ(highres_intl, 0);
     EXPECT_EQ(highres_nonintl, 1);
-    EXPECT_TRUE(d.IsDlgButtonChecked(129));
+    EXPECT_TRUE(d.IsDlgButtonChecked(THVDialog::kModeInterlaced));
     EXPECT_EQ(backend.Beeps(), beeps + 1);
     EXPECT_EQ(switch_frame, 1);
     EXPECT_EQ(selfguiding_exp_value, 5);
@@ -672,10 +677,10 @@ TEST_F(CameraDialog, SelfGuideWithALongExposureOnlyBeeps) {
     Start();
     THVDialog d;
     d.Create();
-    d.EvCommand(704);
-    d.SetDlgItemText(105, "20");
-    d.EvCommand(117);
-    d.EvCommand(135);
+    d.EvCommand(THVDialog::kRangeSeconds);
+    d.SetDlgItemText(THVDialog::kExposureValue, "20");
+    d.EvCommand(THVDialog::kDelayBeforeExposure);
+    d.EvCommand(THVDialog::kSelfGuideNext);
     EXPECT_EQ(selfguiding, 0);
     EXPECT_EQ(backend.Beeps(), 1);
 }
@@ -687,16 +692,16 @@ TEST_F(CameraDialog, FilterWheelWrapsAround) {
     CollectingUSBHidInfo();
     THVDialog d;
     d.Create();
-    d.EvCommand(12);
+    d.EvCommand(THVDialog::kFilterFirst);
     EXPECT_EQ(Filterbox_Filter, 1);
-    d.EvCommand(14);
+    d.EvCommand(THVDialog::kFilterPrev);
     EXPECT_EQ(Filterbox_Filter, Max_Filters);
-    d.EvCommand(13);
+    d.EvCommand(THVDialog::kFilterNext);
     EXPECT_EQ(Filterbox_Filter, 1);
     EXPECT_EQ(bus.device().filter_position(), 1);
-    d.EvCommand(13);
+    d.EvCommand(THVDialog::kFilterNext);
     EXPECT_EQ(bus.device().filter_position(), 2);
-    EXPECT_EQ(d.GetDlgItemText(10), "2");
+    EXPECT_EQ(d.GetDlgItemText(THVDialog::kFilterNumber), "2");
     release_camera_channel();
     platform::install_camera_bus(nullptr);
 }
@@ -705,15 +710,15 @@ TEST_F(CameraDialog, RunDescriptionAndHelp) {
     Start();
     THVDialog d;
     d.Create();
-    EXPECT_EQ(d.GetDlgItemText(17), "Single Image");
-    d.EvScroll(111, platform::ScrollCode::LineDown, 0);
-    EXPECT_EQ(d.GetDlgItemText(17), "Auto Merging");
-    d.EvCommand(118);
-    EXPECT_EQ(d.GetDlgItemText(17), "Series Imaging");
-    d.EvScroll(111, platform::ScrollCode::LineUp, 0);
-    EXPECT_EQ(d.GetDlgItemText(17), "Continuous Imaging");
-    EXPECT_EQ(d.GetDlgItemText(18), "Guider Camera not detected");
-    d.EvCommand(9);
+    EXPECT_EQ(d.GetDlgItemText(THVDialog::kCameraMode), "Single Image");
+    d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
+    EXPECT_EQ(d.GetDlgItemText(THVDialog::kCameraMode), "Auto Merging");
+    d.EvCommand(THVDialog::kContinuous);
+    EXPECT_EQ(d.GetDlgItemText(THVDialog::kCameraMode), "Series Imaging");
+    d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineUp, 0);
+    EXPECT_EQ(d.GetDlgItemText(THVDialog::kCameraMode), "Continuous Imaging");
+    EXPECT_EQ(d.GetDlgItemText(THVDialog::kGuiderCamera), "Guider Camera not detected");
+    d.EvCommand(THVDialog::kHelp);
     EXPECT_NE(LastEvent("box").find("\"caption\":\"HVK_R4 - Control RZ Camera\""), std::string::npos);
 }
 

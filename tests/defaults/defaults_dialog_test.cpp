@@ -9,6 +9,7 @@
 #include <string>
 
 #include "camera/commands.h"
+#include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "defaults/defaults_dialog.h"
@@ -51,7 +52,7 @@ protected:
     std::string Text(int id) const { return dialog->GetDlgItemText(id); }
     bool HasTelescopeButton() const {
         for (const auto& b : app->View()->Toolbar()) {
-            if (b.command == 24) return true;
+            if (b.command == CM_TELESCOPE) return true;
         }
         return false;
     }
@@ -334,7 +335,7 @@ TEST_F(DefaultsDialog, RefusedFolderLeavesTheFolderAsItWas) {
 TEST_F(DefaultsDialog, SaveChangesReadsNoEditAndSaves) {
     Start();
     Script(type(D::kSlewX, "7") + click(D::kMask11) + click(platform::IDOK));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     EXPECT_EQ(slewx, 2);
     EXPECT_EQ(star_mask, 11);
     Record r = IniRecord();
@@ -346,7 +347,7 @@ TEST_F(DefaultsDialog, SaveChangesReadsNoEditAndSaves) {
 TEST_F(DefaultsDialog, CancelKeepsTheChangesForThisRunWithoutSaving) {
     Start();
     Script(click(D::kMask9) + click(platform::IDCANCEL));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     EXPECT_EQ(star_mask, 9);
     EXPECT_EQ(IniRecord().S16("star_mask"), 8);
 }
@@ -354,7 +355,7 @@ TEST_F(DefaultsDialog, CancelKeepsTheChangesForThisRunWithoutSaving) {
 TEST_F(DefaultsDialog, BacklashTypedOutOfRangeIsRepairedAtTheNextLoad) {
     Start();
     Script(type(D::kBacklashX, "25") + click(D::kSetManually) + click(platform::IDOK));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     EXPECT_EQ(backlashx, 25);
     EXPECT_EQ(IniRecord().S16("backlashx"), 25);
     // Next start: the default is in force and the load finds 25 out of range.
@@ -370,20 +371,20 @@ TEST_F(DefaultsDialog, TelescopeButtonFollowsTheLink) {
     const auto without = app->View()->Toolbar();
 
     Script(click(D::kLX200) + click(platform::IDOK));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     auto bar = app->View()->Toolbar();
     ASSERT_EQ(bar.size(), without.size() + 1);
-    EXPECT_EQ(bar.back().command, 24);
+    EXPECT_EQ(bar.back().command, CM_TELESCOPE);
 
     // Again with the link kept: the button stays once, at its place.
     Script(click(D::kSocket) + click(platform::IDCANCEL));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     bar = app->View()->Toolbar();
     ASSERT_EQ(bar.size(), without.size() + 1);
-    EXPECT_EQ(bar.back().command, 24);
+    EXPECT_EQ(bar.back().command, CM_TELESCOPE);
 
     Script(click(D::kNoScope) + click(platform::IDOK));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     bar = app->View()->Toolbar();
     ASSERT_EQ(bar.size(), without.size());
     EXPECT_FALSE(HasTelescopeButton());
@@ -414,7 +415,7 @@ TEST_F(DefaultsDialog, UnreadableSettingsFileIsReportedAndSavesFail) {
     Start();
     EXPECT_TRUE(Boxes().empty());   // start-up says nothing
     Script(click(platform::IDOK));
-    window().SendCommand(121);
+    window().SendCommand(CM_DEFAULTS);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].find(message_text(20)), std::string::npos) << boxes[0];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/histogram.h"
+#include "core/command_ids.h"
 #include "core/state.h"
 #include "display_support.h"
 #include "support/headless_fixture.h"
@@ -73,14 +74,14 @@ TEST_F(DisplayWindow, GeometryCommandsRebuildThePicture) {
         long file;
     };
     const Step steps[] = {
-        {303, 0, 1, 0, 564, 452, 256006},   // RZ geometry
-        {123, 0, 0, 1, 564, 435, 246418},   // 150 %: clears RZ
-        {301, 1, 0, 0, 376, 290, 110118},   // fit: leaves 150 % and rebuilds
-        {303, 0, 1, 0, 564, 452, 256006},   // RZ again: clears fit
-        {301, 1, 0, 0, 564, 452, 256006},   // fit from RZ keeps the RZ bitmap, stretched
-        {301, 0, 0, 0, 564, 452, 256006},   // fit off: no rebuild
-        {123, 0, 0, 1, 564, 435, 246418},
-        {123, 0, 0, 0, 376, 290, 110118},
+        {CM_GEO, 0, 1, 0, 564, 452, 256006},   // RZ geometry
+        {CM_BIG, 0, 0, 1, 564, 435, 246418},   // 150 %: clears RZ
+        {CM_FIT, 1, 0, 0, 376, 290, 110118},   // fit: leaves 150 % and rebuilds
+        {CM_GEO, 0, 1, 0, 564, 452, 256006},   // RZ again: clears fit
+        {CM_FIT, 1, 0, 0, 564, 452, 256006},   // fit from RZ keeps the RZ bitmap, stretched
+        {CM_FIT, 0, 0, 0, 564, 452, 256006},   // fit off: no rebuild
+        {CM_BIG, 0, 0, 1, 564, 435, 246418},
+        {CM_BIG, 0, 0, 0, 376, 290, 110118},
     };
     for (const auto& s : steps) {
         backend.DoLine("command " + std::to_string(s.command));
@@ -103,13 +104,13 @@ TEST_F(DisplayWindow, GeometryCommandsDoNothingDuringPhotometry) {
     Start();
     Painted();
     photometry = 1;
-    for (int id : {301, 303, 123}) window().SendCommand(id);
+    for (int id : {CM_FIT, CM_GEO, CM_BIG}) window().SendCommand(id);
     EXPECT_EQ(window().Fit, 0);
     EXPECT_EQ(Geo, 0);
     EXPECT_EQ(Big, 0);
     EXPECT_EQ(window().PixelWidth, 376);
     // The palettes still change.
-    window().SendCommand(118);
+    window().SendCommand(CM_COLPAL);
     EXPECT_EQ(colour_palette, 1);
     EXPECT_EQ(window().Dib->palette[0], (platform::Color{0, 0, 1}));
 }
@@ -185,7 +186,7 @@ TEST_F(DisplayWindow, MirrorShowsTheMirroredPlaneWithTheWaitCursor) {
 
 TEST_F(DisplayWindow, CopyPutsTheShownPictureOnTheClipboard) {
     Start();
-    window().SendCommand(24359);   // nothing shown yet: nothing copied
+    window().SendCommand(CM_COPY);   // nothing shown yet: nothing copied
     EXPECT_TRUE(backend.Clipboard().empty());
     Painted();
     backend.DoLine("command 303");

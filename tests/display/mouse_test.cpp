@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calib/accumulate.h"
+#include "core/command_ids.h"
 #include "core/state.h"
 #include "guide/centroid.h"
 #include "platform/headless/headless_backend.h"
@@ -181,7 +182,7 @@ TEST_F(Mouse, PickRefinesOntoTheStarAndStoresUnbinnedCoordinates) {
         Geometry(c.is_binned);
         Star(image_int, c.star_x, c.star_y);
         pick_star = 0;
-        window().SendCommand(21);   // Pick Star: arms the refinement, radius star_mask
+        window().SendCommand(CM_PICKSTAR);   // arms the refinement, radius star_mask
         ASSERT_EQ(pick_star, 1);
         picked_star = 0;
         window().EvLButtonUp(c.click_x, c.click_y);
@@ -265,7 +266,7 @@ TEST_F(Mouse, FocusFramePlacementAndLimits) {
                                         << c.y);
         Geometry(c.is_binned);
         Big = c.big ? 1 : 0;
-        window().SendCommand(25);   // Focus Frame Centre
+        window().SendCommand(CM_FOCUSFRAME);
         ASSERT_EQ(focus_frame, 1);
         EXPECT_EQ(centre_it, 0);
         window().EvLButtonUp(c.x, c.y);
@@ -279,7 +280,7 @@ TEST_F(Mouse, FocusFramePlacementAndLimits) {
     window().EvLButtonUp(200, 100);
     EXPECT_EQ(BoxCount(), boxes);
     // The reset command puts the frame back in the middle.
-    window().SendCommand(26);
+    window().SendCommand(CM_FOCUSFRAMERESET);
     EXPECT_EQ(focus_x, 312);
     EXPECT_EQ(focus_y, 65);
 }
@@ -287,12 +288,12 @@ TEST_F(Mouse, FocusFramePlacementAndLimits) {
 TEST_F(Mouse, FocusFrameCommandShowsTheArrowCursorAndIsOnCtrlW) {
     platform::set_cursor(platform::Cursor::Cross);
     centre_it = 1;
-    window().SendCommand(25);
+    window().SendCommand(CM_FOCUSFRAME);
     EXPECT_EQ(backend.LastCursor(), platform::Cursor::Arrow);
     EXPECT_EQ(centre_it, 0);
     bool found = false;
     for (const auto& a : backend.View()->spec().accelerators) {
-        if (a.command == 25) found = a.key == platform::KeyStroke{'W', true, false, false};
+        if (a.command == CM_FOCUSFRAME) found = a.key == platform::KeyStroke{'W', true, false, false};
     }
     EXPECT_TRUE(found);
 }

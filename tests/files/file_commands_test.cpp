@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/command_ids.h"
 #include "core/messages.h"
 #include "files/file_commands.h"
 #include "files/fits.h"
@@ -29,20 +30,20 @@ TEST_F(FileCommands, OpenRemembersTheTypeAndNameAndCaptionsTheImage) {
 
     Script("file " + Path("~m42") + "\nfile " + Path("m42.fit") + "\nfile cancel\n");
     EXPECT_EQ(Filter_Index, 3);
-    window().SendCommand(24332);
+    window().SendCommand(CM_FILEOPEN);
     EXPECT_EQ(Filter_Index, 1);
     EXPECT_STREQ(lastfile, "~M42");
     EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - ~M42");
     EXPECT_NE(LastEvent("file-dialog").find("\"save\":false"), std::string::npos);
 
-    window().SendCommand(24332);
+    window().SendCommand(CM_FILEOPEN);
     EXPECT_EQ(Filter_Index, 3);
     EXPECT_STREQ(lastfile, "M42.FIT");
     EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - M42.FIT");
     for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(image_int[i], sample_at(i, 2));
     EXPECT_EQ(std::string(lastdir), dir.string());
 
-    window().SendCommand(24332);   // cancelled
+    window().SendCommand(CM_FILEOPEN);   // cancelled
     EXPECT_EQ(Filter_Index, 3);
     EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - M42.FIT");
 }
@@ -51,7 +52,7 @@ TEST_F(FileCommands, FailedOpenKeepsTheCaptionOfTheShownImage) {
     Start();
     write_bytes(Path("odd.raw"), Bytes(218081, 0));
     Script("file " + Path("odd.raw") + "\n");
-    window().SendCommand(24332);
+    window().SendCommand(CM_FILEOPEN);
     EXPECT_TRUE(ShowedBox("You didn't choose an RZ or a suitable FITS File"));
     EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - (Untitled)");
 }
@@ -60,7 +61,7 @@ TEST_F(FileCommands, FitsSaveStartsAsSixteenBitAndDatesTheImage) {
     Start();
     eightbit = 1;
     Script("dialog 14 click 1\nfile " + Path("out") + "\n");
-    window().SendCommand(24335);
+    window().SendCommand(CM_FITSSAVE);
     EXPECT_EQ(eightbit, 0);
     const Bytes b = read_bytes(Path("out.FIT"));
     ASSERT_EQ(b.size(), 224640u) << "the default extension is added";
@@ -75,7 +76,7 @@ TEST_F(FileCommands, FitsSaveStartsAsSixteenBitAndDatesTheImage) {
     std::strcpy(FITS_Date, "1999-12-31");
     Filter_Index = 1;
     Script("dialog 14 click 2\n");
-    window().SendCommand(24335);
+    window().SendCommand(CM_FITSSAVE);
     EXPECT_STREQ(FITS_Date, "1999-12-31");
     EXPECT_EQ(Filter_Index, 1);
     EXPECT_EQ(backend.Events("file-dialog").size(), 1u);
@@ -88,8 +89,8 @@ TEST_F(FileCommands, OpeningARawFileLeavesEmptyTextsForTheNextFitsSave) {
     std::strcpy(FITS_Ins, "Other camera");
     write_bytes(Path("~raw"), raw_bytes(376, 290));
     Script("file " + Path("~raw") + "\ndialog 14 click 1\nfile " + Path("plain.FIT") + "\n");
-    window().SendCommand(24332);
-    window().SendCommand(24335);
+    window().SendCommand(CM_FILEOPEN);
+    window().SendCommand(CM_FITSSAVE);
     const Bytes b = read_bytes(Path("plain.FIT"));
     ASSERT_EQ(b.size(), 224640u);
     EXPECT_EQ(card(b, 6).substr(0, 13), "OBJECT  = '' ");
@@ -109,15 +110,15 @@ TEST_F(FileCommands, SaveDialogsOfferTheirFiltersAndCancelWritesNothing) {
 
     Filter_Index = 2;
     Script("file cancel\nfile cancel\nfile " + Path("pic") + "\nfile " + Path("~native") + "\n");
-    window().SendCommand(24333);
-    window().SendCommand(24334);
+    window().SendCommand(CM_FILESAVE);
+    window().SendCommand(CM_TIFSAVE);
     EXPECT_EQ(Filter_Index, 2);
     EXPECT_FALSE(fs::exists(Path("pic.TIF")));
     EXPECT_FALSE(fs::exists(Path("pic")));
-    window().SendCommand(24334);
+    window().SendCommand(CM_TIFSAVE);
     EXPECT_EQ(read_bytes(Path("pic.TIF")).size(), 109286u);
     EXPECT_EQ(Filter_Index, 3);
-    window().SendCommand(24333);
+    window().SendCommand(CM_FILESAVE);
     EXPECT_EQ(read_bytes(Path("~native")).size(), 218080u);
     EXPECT_EQ(Filter_Index, 1);
     EXPECT_EQ(save_tif, 0);
@@ -139,11 +140,11 @@ TEST_F(FileCommands, FailedSavesNameTheFileAndTheReason) {
         const char* text, *reason;
     };
     const Case cases[] = {
-        {24335, "dialog 14 click 1\n", missing, "Unable to create file, check disk space", "No such file or directory"},
-        {24335, "dialog 14 click 1\n", read_only, "Unable to create file, check disk space", "Permission denied"},
-        {24334, "", Path("no folder") + "/M31.TIF", "Unable to create file, check disk space", "No such file or directory"},
-        {24333, "", Path("no folder") + "/~M31", "Failed to Save RZ File", "No such file or directory"},
-        {24333, "", read_only, "Failed to Save RZ File", "Permission denied"},
+        {CM_FITSSAVE, "dialog 14 click 1\n", missing, "Unable to create file, check disk space", "No such file or directory"},
+        {CM_FITSSAVE, "dialog 14 click 1\n", read_only, "Unable to create file, check disk space", "Permission denied"},
+        {CM_TIFSAVE, "", Path("no folder") + "/M31.TIF", "Unable to create file, check disk space", "No such file or directory"},
+        {CM_FILESAVE, "", Path("no folder") + "/~M31", "Failed to Save RZ File", "No such file or directory"},
+        {CM_FILESAVE, "", read_only, "Failed to Save RZ File", "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -164,13 +165,13 @@ TEST_F(FileCommands, FiltersMatchAnyCaseAndSaveDialogsStartWithoutAName) {
     Start();
     Filter_Index = 2;   // FITS files
     Script("file cancel\ndialog 14 click 1\nfile cancel\nfile cancel\n");
-    window().SendCommand(24332);
+    window().SendCommand(CM_FILEOPEN);
     const std::string open = LastEvent("file-dialog");
     EXPECT_NE(open.find("\"filter\":\"*.FIT;*.FITS\""), std::string::npos) << open;
     EXPECT_NE(open.find("\"shown\":\"M42.FIT/m31.fit/x.fits\""), std::string::npos) << open;
 
-    window().SendCommand(24335);   // Save as FITS
-    window().SendCommand(24334);   // Save as TIFF
+    window().SendCommand(CM_FITSSAVE);
+    window().SendCommand(CM_TIFSAVE);
     const auto dialogs = backend.Events("file-dialog");
     ASSERT_EQ(dialogs.size(), 3u);
     for (std::size_t i = 1; i < 3; ++i) {
@@ -186,11 +187,11 @@ TEST_F(FileCommands, DeleteAsksAndDeletesOnlyOnOk) {
     fill_plane(*image.fred3, 4);
     Script("file " + Path("~keep") + "\ndialog 9 read 101\ndialog 9 click 2\n" + "file " + Path("~gone") +
            "\ndialog 9 click 1\n");
-    window().SendCommand(13);
+    window().SendCommand(CM_FILEDELETE);
     EXPECT_TRUE(fs::exists(Path("~keep")));
     EXPECT_NE(LastEvent("control").find(Path("~keep")), std::string::npos) << "the whole path is shown";
     EXPECT_EQ(std::string(file_name), Path("~keep").substr(0, 14));
-    window().SendCommand(13);
+    window().SendCommand(CM_FILEDELETE);
     EXPECT_FALSE(fs::exists(Path("~gone")));
     EXPECT_EQ(delete_file, 0);
     EXPECT_TRUE(Boxes().empty());
@@ -204,15 +205,15 @@ TEST_F(FileCommands, DarkAndFlatChoicesRecordThePathOnly) {
     const std::string flat = "/f/~flat";
     const std::string too_long = "/" + std::string(60, 'x') + "/~dark";
     Script("file " + dark + "\nfile " + flat + "\nfile " + too_long + "\nfile cancel\n");
-    window().SendCommand(104);
+    window().SendCommand(CM_DARKFILE);
     EXPECT_STREQ(DarkFileName, dark.c_str());
-    window().SendCommand(122);
+    window().SendCommand(CM_FLATFILE);
     EXPECT_STREQ(FlatFileName, flat.c_str());
-    window().SendCommand(104);
+    window().SendCommand(CM_DARKFILE);
     EXPECT_STREQ(DarkFileName, dark.c_str()) << "a path the field cannot hold is refused, not cut";
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].find(too_long), std::string::npos);
-    window().SendCommand(122);
+    window().SendCommand(CM_FLATFILE);
     EXPECT_STREQ(FlatFileName, flat.c_str());
     EXPECT_EQ(load_darkframe, 0);
     EXPECT_EQ(load_flatfield, 0);
@@ -220,8 +221,8 @@ TEST_F(FileCommands, DarkAndFlatChoicesRecordThePathOnly) {
 
 TEST_F(FileCommands, PrintAndPrintSetupGoThroughThePlatform) {
     Start();
-    window().SendCommand(116);
-    window().SendCommand(114);
+    window().SendCommand(CM_PRINT);
+    window().SendCommand(CM_PRINTSETUP);
     EXPECT_NE(LastEvent("print").find(platform::map_path("c:\\hvk_r4.bmp")), std::string::npos);
     EXPECT_EQ(backend.Events("print-setup").size(), 1u);
     EXPECT_TRUE(backend.launched.empty()) << "no external program is started";
@@ -234,30 +235,30 @@ TEST_F(FileCommands, FitsDialogShowsEditsAndStoresOnContinueOnly) {
     FITS_Diff = 15;   // out of range: the dialog starts at 0
     backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) {
         EXPECT_EQ(d.Caption(), "FITS DETAILS");
-        EXPECT_EQ(d.GetDlgItemText(101), "M31");
-        EXPECT_EQ(d.GetDlgItemText(113), "80.000000");
-        EXPECT_EQ(d.GetDlgItemText(105), "Halvorn CCD");
-        EXPECT_EQ(d.GetDlgItemText(112), "0");
-        EXPECT_EQ(d.GetScrollPos(111), 0);
-        EXPECT_FALSE(d.IsDlgButtonChecked(108));
-        d.SetDlgItemText(101, std::string(80, 'o'));
-        d.SetDlgItemText(103, "2025-03-21-extra");
-        d.SetDlgItemText(107, std::string(300, 'h'));
-        d.SetDlgItemText(106, "line one\r\nline two");
-        d.SetDlgItemText(116, "12.5 seconds");
-        d.SetDlgItemText(114, "nonsense");
-        for (int i = 0; i < 14; ++i) d.EvScroll(111, ScrollCode::LineDown, 0);
-        d.EvScroll(111, ScrollCode::ThumbPosition, -5);   // dragging does nothing
-        EXPECT_EQ(d.GetDlgItemText(112), "11");
-        EXPECT_EQ(d.GetScrollPos(111), 11);
-        d.EvScroll(111, ScrollCode::LineUp, 0);
-        d.EvCommand(108);
-        d.EvCommand(117);
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kObject), "M31");
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kFocalLen), "80.000000");
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kInstrument), "Halvorn CCD");
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kHourText), "0");
+        EXPECT_EQ(d.GetScrollPos(TFITSDialog::kHourBar), 0);
+        EXPECT_FALSE(d.IsDlgButtonChecked(TFITSDialog::kEightBit));
+        d.SetDlgItemText(TFITSDialog::kObject, std::string(80, 'o'));
+        d.SetDlgItemText(TFITSDialog::kDate, "2025-03-21-extra");
+        d.SetDlgItemText(TFITSDialog::kHistory, std::string(300, 'h'));
+        d.SetDlgItemText(TFITSDialog::kComments, "line one\r\nline two");
+        d.SetDlgItemText(TFITSDialog::kExposure, "12.5 seconds");
+        d.SetDlgItemText(TFITSDialog::kAperture, "nonsense");
+        for (int i = 0; i < 14; ++i) d.EvScroll(TFITSDialog::kHourBar, ScrollCode::LineDown, 0);
+        d.EvScroll(TFITSDialog::kHourBar, ScrollCode::ThumbPosition, -5);   // dragging does nothing
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kHourText), "11");
+        EXPECT_EQ(d.GetScrollPos(TFITSDialog::kHourBar), 11);
+        d.EvScroll(TFITSDialog::kHourBar, ScrollCode::LineUp, 0);
+        d.EvCommand(TFITSDialog::kEightBit);
+        d.EvCommand(TFITSDialog::kUnsigned);
         EXPECT_EQ(eightbit, 1) << "the check boxes act at once";
         EXPECT_EQ(FITS_SBIG, 1);
-        d.EvCommand(1);
+        d.EvCommand(TFITSDialog::kContinue);
     });
-    window().SendCommand(20);
+    window().SendCommand(CM_VIEWFITSTEXT);
     EXPECT_EQ(std::string(FITS_Obj), std::string(67, 'o'));
     EXPECT_STREQ(FITS_Date, "2025-03-21-");
     EXPECT_EQ(std::string(FITS_His), std::string(254, 'h'));
@@ -268,13 +269,13 @@ TEST_F(FileCommands, FitsDialogShowsEditsAndStoresOnContinueOnly) {
 
     // Abort: the texts and the hour stay; the check boxes already acted.
     backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) {
-        EXPECT_EQ(d.GetDlgItemText(112), "10");
-        d.SetDlgItemText(101, "changed");
-        d.EvScroll(111, ScrollCode::LineUp, 0);
-        d.EvCommand(108);
-        d.EvCommand(2);
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kHourText), "10");
+        d.SetDlgItemText(TFITSDialog::kObject, "changed");
+        d.EvScroll(TFITSDialog::kHourBar, ScrollCode::LineUp, 0);
+        d.EvCommand(TFITSDialog::kEightBit);
+        d.EvCommand(TFITSDialog::kAbort);
     });
-    window().SendCommand(20);
+    window().SendCommand(CM_VIEWFITSTEXT);
     EXPECT_EQ(std::string(FITS_Obj), std::string(67, 'o'));
     EXPECT_EQ(FITS_Diff, 10);
     EXPECT_EQ(eightbit, 0);
@@ -284,14 +285,14 @@ TEST_F(FileCommands, HourStopsAtBothEnds) {
     Start();
     FITS_Diff = -11;
     backend.OnDialog(TFITSDialog::kResource, [](platform::TDialog& d) {
-        d.EvScroll(111, ScrollCode::LineUp, 0);
-        EXPECT_EQ(d.GetDlgItemText(112), "-11");
-        d.EvScroll(111, ScrollCode::PageDown, 0);
-        EXPECT_EQ(d.GetDlgItemText(112), "-11");
-        d.EvScroll(111, ScrollCode::LineDown, 0);
-        d.EvCommand(1);
+        d.EvScroll(TFITSDialog::kHourBar, ScrollCode::LineUp, 0);
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kHourText), "-11");
+        d.EvScroll(TFITSDialog::kHourBar, ScrollCode::PageDown, 0);
+        EXPECT_EQ(d.GetDlgItemText(TFITSDialog::kHourText), "-11");
+        d.EvScroll(TFITSDialog::kHourBar, ScrollCode::LineDown, 0);
+        d.EvCommand(TFITSDialog::kContinue);
     });
-    window().SendCommand(20);
+    window().SendCommand(CM_VIEWFITSTEXT);
     EXPECT_EQ(FITS_Diff, -10);
 }
 
@@ -299,7 +300,7 @@ TEST_F(FileCommands, EditAutoSaveTextsKeepsThemInTheSettingsFile) {
     Start();
     eightbit = 1;
     Script("dialog 14 type 101 NGC 7000\ndialog 14 type 102 Observer B\ndialog 14 click 1\n");
-    window().SendCommand(19);
+    window().SendCommand(CM_EDITFITSTEXT);
     EXPECT_EQ(eightbit, 0);
     EXPECT_STREQ(FITS_Obj, "NGC 7000");
     std::strcpy(FITS_Obj, "forgotten");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_ids.h"
 #include "core/state.h"
 #include "guide/centroid.h"
 #include "platform/headless/headless_backend.h"
@@ -19,7 +20,7 @@ TEST_F(PickStar, CommandTogglesPickModeAndArmsTheRefinement) {
     star_mask = 11;
     cur_rad = 4;
     platform::set_cursor(platform::Cursor::Cross);
-    window().SendCommand(21);
+    window().SendCommand(CM_PICKSTAR);
     EXPECT_EQ(pick_star, 1);
     EXPECT_EQ(centre_it, 1);
     EXPECT_EQ(cur_rad, 11);
@@ -29,7 +30,7 @@ TEST_F(PickStar, CommandTogglesPickModeAndArmsTheRefinement) {
 
     // A second choice ends pick mode and leaves the radius alone.
     cur_rad = 5;
-    window().SendCommand(21);
+    window().SendCommand(CM_PICKSTAR);
     EXPECT_EQ(pick_star, 0);
     EXPECT_EQ(cur_rad, 5);
     EXPECT_FALSE(window().QueryCommand(21).checked);
@@ -43,7 +44,7 @@ TEST_F(PickStar, FittedOrResampledDisplayWarnsButStillToggles) {
         Geo = !fit;
         const std::size_t before = backend.Events("box").size();
         const int was = pick_star;
-        window().SendCommand(21);
+        window().SendCommand(CM_PICKSTAR);
         const auto boxes = backend.Events("box");
         ASSERT_EQ(boxes.size(), before + 1);
         EXPECT_NE(boxes.back().find("Sorry, Can Only Select Star in Standard or 150% Display Options."),
@@ -56,7 +57,7 @@ TEST_F(PickStar, AcceleratorIsCtrlP) {
     Start();
     bool found = false;
     for (const auto& a : backend.View()->spec().accelerators) {
-        if (a.command == 21) {
+        if (a.command == CM_PICKSTAR) {
             found = true;
             EXPECT_EQ(a.key, (platform::KeyStroke{'P', true, false, false}));
         }

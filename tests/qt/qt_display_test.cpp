@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/command_ids.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/qt/qt_main_view.h"
@@ -69,12 +70,12 @@ TEST_F(QtDisplay, FalseColourAndFitAreShown) {
     TNoct_rz4App app;
     app.InitInstance();
     Content(app);
-    app.MainWindow()->SendCommand(118);   // false colour
+    app.MainWindow()->SendCommand(CM_COLPAL);
     QImage shot = Content(app);
     // Ramp row 146 has value 128: red 128, green 64, blue 64.
     EXPECT_EQ(shot.pixelColor(10, 146), QColor(128, 64, 64));
 
-    app.MainWindow()->SendCommand(301);   // fit to window
+    app.MainWindow()->SendCommand(CM_FIT);
     shot = Content(app);
     const platform::Rect client = app.View()->ClientRect();
     EXPECT_EQ(shot.width(), client.width());
@@ -89,7 +90,7 @@ TEST_F(QtDisplay, HistogramDialogChartsTheRampItCounted) {
     TNoct_rz4App app;
     app.InitInstance();
     Content(app);   // the paint counts the ramp into the table
-    app.MainWindow()->SendCommand(6);
+    app.MainWindow()->SendCommand(CM_HISTOGRAM);
     QDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == "Histogram of Current Image") {

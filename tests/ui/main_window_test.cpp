@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "core/command_ids.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/paths.h"
@@ -34,9 +35,9 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
     for (const auto& m : menus) titles.push_back(m.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "&Label", "&Contrast", "Filter&s ",
                                                 "&Merging", "&Histogram", "Help"}));
-    EXPECT_EQ(menus[3].command, 8);
+    EXPECT_EQ(menus[3].command, CM_LABEL);
     EXPECT_TRUE(menus[3].items.empty());
-    EXPECT_EQ(menus[7].command, 6);
+    EXPECT_EQ(menus[7].command, CM_HISTOGRAM);
 
     // Item counts, and the items each separator follows.
     struct Expect {
@@ -79,15 +80,21 @@ TEST_F(MainWindow, EveryCommandIdHasOneEntryAndVerticalSmoothingItsOwnId) {
     ASSERT_NE(v, nullptr);
     EXPECT_STREQ(v->text, "&Vertical Smoothing");
     EXPECT_NE(CM_VERTICAL_SMOOTHING, 27);
-    EXPECT_STREQ(find_command(27)->text, "AutoGuider Camera \tCTL+G");
-    for (int internal : {888, 889, 890, 891, 925, 926}) EXPECT_NE(find_command(internal), nullptr);
+    EXPECT_STREQ(find_command(CM_GUIDERCAMERA)->text, "AutoGuider Camera \tCTL+G");
+    for (int internal : {CM_CONTRAST_STRETCH, CM_GUIDE_TELESCOPE, CM_GUIDER_STANDALONE, CM_PAINTIT, CM_BLINK_ORIGINAL,
+                         CM_BLINK_COMPARISON}) {
+        EXPECT_NE(find_command(internal), nullptr);
+    }
 }
 
 TEST_F(MainWindow, AcceleratorsMapToTheirCommands) {
     const std::pair<const char*, int> keys[] = {
-        {"ctrl+z", 12}, {"ctrl+g", 27}, {"alt+x", 24310}, {"alt+X", 24310}, {"ctrl+h", 6},  {"ctrl+l", 8},
-        {"ctrl+q", 24336}, {"ctrl+p", 21}, {"ctrl+w", 25}, {"ctrl+s", 24333}, {"ctrl+u", 9}, {"ctrl+n", 1},
-        {"ctrl+b", 120}, {"ctrl+o", 24332}, {"ctrl+m", 726}, {"ctrl+shift+n", CM_NIGHTVISION},
+        {"ctrl+z", CM_CAMERA},      {"ctrl+g", CM_GUIDERCAMERA},       {"alt+x", CM_EXIT},
+        {"alt+X", CM_EXIT},         {"ctrl+h", CM_HISTOGRAM},          {"ctrl+l", CM_LABEL},
+        {"ctrl+q", CM_QUICKSAVE},   {"ctrl+p", CM_PICKSTAR},           {"ctrl+w", CM_FOCUSFRAME},
+        {"ctrl+s", CM_FILESAVE},    {"ctrl+u", CM_UNDO},               {"ctrl+n", CM_CONTRASTNORMAL},
+        {"ctrl+b", CM_CONTRASTBACKGROUND}, {"ctrl+o", CM_FILEOPEN},    {"ctrl+m", CM_STRETCHMAX},
+        {"ctrl+shift+n", CM_NIGHTVISION},
     };
     for (const auto& [name, id] : keys) {
         platform::KeyStroke k;
@@ -112,12 +119,12 @@ TEST_F(MainWindow, AcceleratorKeyAtTheIdleWindowRunsTheCommand) {
 
 TEST_F(MainWindow, TelescopeItemsGreyWithoutALink) {
     Start();
-    for (int id : {22, 23, 24}) EXPECT_FALSE(window().QueryCommand(id).enabled) << id;
+    for (int id : {CM_TRAINGUIDE, CM_STARTGUIDE, CM_TELESCOPE}) EXPECT_FALSE(window().QueryCommand(id).enabled) << id;
     telescope = 'l';
-    for (int id : {22, 23, 24}) EXPECT_TRUE(window().QueryCommand(id).enabled) << id;
+    for (int id : {CM_TRAINGUIDE, CM_STARTGUIDE, CM_TELESCOPE}) EXPECT_TRUE(window().QueryCommand(id).enabled) << id;
     // The tool bar was built at start-up and keeps no telescope button.
     const auto tb = app->View()->Toolbar();
-    for (const auto& b : tb) EXPECT_NE(b.command, 24);
+    for (const auto& b : tb) EXPECT_NE(b.command, CM_TELESCOPE);
 }
 
 TEST_F(MainWindow, ToolbarOrderAndTelescopeButton) {
@@ -126,11 +133,19 @@ TEST_F(MainWindow, ToolbarOrderAndTelescopeButton) {
         for (const auto& b : tb) out.push_back(b.separator ? -b.separator : b.command);
         return out;
     };
-    const std::vector<int> without = {24333, 24335, 24332, -8, 12, 27, -6, 1901, 1902, -8, 121, -6,
-                                      14,    -6,    1,     117, 2,  120, 106, 3, -6, 110, 115, 111};
+    // A negative entry is a separator.
+    const std::vector<int> without = {
+        CM_FILESAVE,       CM_FITSSAVE,      CM_FILEOPEN,      -8,
+        CM_CAMERA,         CM_GUIDERCAMERA,  -6,
+        CM_MAXSTRETCH_ON,  CM_MAXSTRETCH_OFF, -8,
+        CM_DEFAULTS,       -6,
+        CM_PHOTOMETRY,     -6,
+        CM_CONTRASTNORMAL, CM_CONTRASTORVEK, CM_CONTRASTPOWER, CM_CONTRASTBACKGROUND, CM_UNSHARP, CM_MEDIAN, -6,
+        CM_SUBTRACT,       CM_FLATIMAGE,     CM_ADDIMAGE,
+    };
     EXPECT_EQ(ids(build_toolbar(false)), without);
     auto with = without;
-    with.push_back(24);
+    with.push_back(CM_TELESCOPE);
     EXPECT_EQ(ids(build_toolbar(true)), with);
     for (const auto& b : build_toolbar(true)) {
         if (!b.separator) {
@@ -146,7 +161,7 @@ TEST_F(MainWindow, ToolbarHasTelescopeButtonWhenLinkSetAtStartUp) {
     telescope = 'n';
     Start();
     EXPECT_EQ(telescope, 'b');
-    EXPECT_EQ(app->View()->Toolbar().back().command, 24);
+    EXPECT_EQ(app->View()->Toolbar().back().command, CM_TELESCOPE);
 }
 
 TEST_F(MainWindow, EnablersFollowTheState) {
@@ -184,11 +199,11 @@ TEST_F(MainWindow, HintsComeFromTheStringTable) {
 
 TEST_F(MainWindow, ProcessingHistoryShowsEmptyFirstEntryAndAtMostFifteen) {
     Start();
-    window().SendCommand(17);
+    window().SendCommand(CM_INFO);
     EXPECT_NE(LastEvent("box").find("\"text\":\" \\n\""), std::string::npos) << LastEvent("box");
 
     for (int i = 0; i < 17; ++i) std::snprintf(process_info[i], 40, "step %d", i);
-    window().SendCommand(17);
+    window().SendCommand(CM_INFO);
     const std::string box = LastEvent("box");
     EXPECT_NE(box.find("step 0 \\nstep 1 \\n"), std::string::npos);
     EXPECT_NE(box.find("step 14 \\n\""), std::string::npos);
@@ -211,7 +226,7 @@ TEST_F(MainWindow, HelpWithoutTheGuideSaysWinHelpFailed) {
     platform::make_dirs(empty);
     ::setenv("HVK_R4_GUIDE", empty.c_str(), 1);
     Start();
-    window().SendCommand(112);
+    window().SendCommand(CM_HELPUSING);
     EXPECT_NE(LastEvent("help").find("\"shown\":false"), std::string::npos) << LastEvent("help");
     const std::string box = LastEvent("box");
     EXPECT_NE(box.find("\"caption\":\"HVK_R2\""), std::string::npos);
@@ -226,7 +241,7 @@ TEST_F(MainWindow, HelpOpensTheGuideAtItsContentsPage) {
     std::ofstream(guide + "/files.html") << "<html><title>Files</title></html>";
     ::setenv("HVK_R4_GUIDE", guide.c_str(), 1);
     Start();
-    window().SendCommand(112);
+    window().SendCommand(CM_HELPUSING);
     const std::string help = LastEvent("help");
     EXPECT_NE(help.find("\"path\":\"" + guide + "/index.html\""), std::string::npos) << help;
     EXPECT_NE(help.find("\"shown\":true"), std::string::npos) << help;
@@ -235,7 +250,7 @@ TEST_F(MainWindow, HelpOpensTheGuideAtItsContentsPage) {
 
 TEST_F(MainWindow, AboutNamesTheProgramAndVersion) {
     Start();
-    window().SendCommand(113);
+    window().SendCommand(CM_HELPABOUT);
     const std::string box = LastEvent("box");
     EXPECT_NE(box.find("HVK_R4_USB\\nVersion "), std::string::npos) << box;
 }
@@ -243,10 +258,10 @@ TEST_F(MainWindow, AboutNamesTheProgramAndVersion) {
 TEST_F(MainWindow, CommandsNotYetBuiltSaySoAndChangeNothing) {
     Start();
     image_int[10] = 1234;
-    window().SendCommand(107);
+    window().SendCommand(CM_HIGHLOW);
     EXPECT_NE(LastEvent("box").find("High Pass, Low Power"), std::string::npos);
     EXPECT_EQ(image_int[10], 1234);
-    window().SendCommand(888);
+    window().SendCommand(CM_CONTRAST_STRETCH);
     EXPECT_NE(LastEvent("box").find("contrast_stretch"), std::string::npos);
 }
 
@@ -264,7 +279,7 @@ TEST_F(MainWindow, DefaultFocusFrameCentre) {
     Start();
     focus_x = 5;
     focus_y = 6;
-    window().SendCommand(26);
+    window().SendCommand(CM_FOCUSFRAMERESET);
     EXPECT_EQ(focus_x, 312);
     EXPECT_EQ(focus_y, 65);
 }
@@ -273,7 +288,7 @@ TEST_F(MainWindow, InternalPaintCommandRunsSynchronously) {
     Start();
     backend.View()->Paint();
     EXPECT_FALSE(backend.View()->dirty());
-    window().SendCommand(891);
+    window().SendCommand(CM_PAINTIT);
     EXPECT_TRUE(backend.View()->dirty());
 }
 
