@@ -5,11 +5,12 @@
 //   hvk_soak [--exposure-hours H] [--focus-hours H]
 //
 // For each run it prints the resident memory and the open file descriptors
-// after the first virtual hour and at the end, and the real seconds each
+// after the first virtual hour (the first tenth of a shorter run) and at the end, and the real seconds each
 // virtual hour took. Files go to a scratch data folder that is removed at the end.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ class SoakBackend : public platform::headless::HeadlessBackend {
 public:
     void FileWritten(const std::string& path, long size) override {
         HeadlessBackend::FileWritten(path, size);
-        if (!first_hour.fds_set && Now() - start >= kHourMs) {
+        if (!first_hour.fds_set && Now() - start >= first_sample) {
             first_hour.sample = take();
             first_hour.fds_set = true;
         }
@@ -75,7 +76,10 @@ public:
         s.real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - real_start).count();
         return s;
     }
-    void Begin() {
+    // The first sample is taken after the first hour, or after the first tenth
+    // of a run of ten hours or less, so a short run still shows its growth.
+    void Begin(double hours) {
+        first_sample = static_cast<std::uint32_t>(std::min(1.0, hours / 10) * kHourMs);
         start = Now();
         real_start = std::chrono::steady_clock::now();
         first_hour = {};
@@ -85,6 +89,7 @@ public:
         bool fds_set = false;
     } first_hour;
     std::uint32_t start = 0;
+    std::uint32_t first_sample = kHourMs;
     std::chrono::steady_clock::time_point real_start;
 };
 
@@ -92,22 +97,23 @@ void report(const char* what, double hours, const SoakBackend& b, const Sample& 
     const Sample& h1 = b.first_hour.sample;
     std::printf("%s, %g virtual hours:\n", what, hours);
     if (!b.first_hour.fds_set) {
-        std::printf("  resident memory at the end %8.1f MB, open descriptors %d (the run was shorter than an hour)\n",
+        std::printf("  resident memory at the end %8.1f MB, open descriptors %d (no first sample was taken)\n",
                     end.rss_kb / 1024.0, end.fds);
         std::printf("  real seconds per virtual hour %.2f\n", hours > 0 ? end.real_s / hours : 0.0);
         std::fflush(stdout);
         return;
     }
-    std::printf("  resident memory  after 1 h %8.1f MB   at the end %8.1f MB   growth %+.2f MB\n", h1.rss_kb / 1024.0,
-                end.rss_kb / 1024.0, (end.rss_kb - h1.rss_kb) / 1024.0);
-    std::printf("  open descriptors after 1 h %8d      at the end %8d\n", h1.fds, end.fds);
+    const double at = b.first_sample / 3600000.0;
+    std::printf("  resident memory  after %g h %8.1f MB   at the end %8.1f MB   growth %+.2f MB\n", at,
+                h1.rss_kb / 1024.0, end.rss_kb / 1024.0, (end.rss_kb - h1.rss_kb) / 1024.0);
+    std::printf("  open descriptors after %g h %8d      at the end %8d\n", at, h1.fds, end.fds);
     std::printf("  real seconds per virtual hour %.2f\n", hours > 0 ? end.real_s / hours : 0.0);
     std::fflush(stdout);
 }
 
 // Continuous 60-second binned exposures with auto-save, stopped by a key after `hours`.
 void exposures(SoakBackend& b, TNoct_rz4App& app, double hours) {
-    b.Begin();
+    b.Begin(hours);
     const auto stop = static_cast<std::uint32_t>(hours * kHourMs);
     b.ScheduleLine(b.Now() + stop, "key esc");
     b.OnDialog(THVDialog::kResource, [](platform::TDialog& d) {
@@ -127,7 +133,7 @@ void exposures(SoakBackend& b, TNoct_rz4App& app, double hours) {
 // Focus mode at its fastest: 1 ms frames, no pause between them, stopped by a
 // click after `hours`.
 void focus(SoakBackend& b, TNoct_rz4App& app, double hours) {
-    b.Begin();
+    b.Begin(hours);
     focus_delay = 0;
     const auto stop = static_cast<std::uint32_t>(hours * kHourMs);
     b.ScheduleLine(b.Now() + stop, "click 5 5");
