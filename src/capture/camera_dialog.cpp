@@ -1,7 +1,5 @@
 #include "capture/camera_dialog.h"
 
-#include "camera/exposure_time.h"
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +7,9 @@
 
 #include "calib/accumulate.h"
 #include "camera/commands.h"
-#include "capture/exposure.h"
+#include "camera/exposure_time.h"
 #include "camera/readout.h"
+#include "capture/exposure.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"

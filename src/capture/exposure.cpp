@@ -1,7 +1,5 @@
 #include "capture/exposure.h"
 
-#include "capture/camera_dialog.h"
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -10,25 +8,25 @@
 
 #include "calib/accumulate.h"
 #include "calib/calibration.h"
-#include "core/planes.h"
-#include "capture/camera_dialog.h"
 #include "camera/commands.h"
+#include "camera/exposure_time.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
+#include "capture/camera_dialog.h"
+#include "core/command_ids.h"
 #include "core/messages.h"
+#include "core/planes.h"
 #include "core/state.h"
+#include "core/window.h"
 #include "display/display.h"
-#include "files/fits.h"
 #include "files/auto_save.h"
+#include "files/file_commands.h"
+#include "files/fits.h"
 #include "guide/centroid.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
-#include "camera/exposure_time.h"
-#include "core/command_ids.h"
-#include "core/window.h"
-#include "files/file_commands.h"
 
 char selfguiding_exp_range = 's';
 int selfguiding_exp_value = 0;
