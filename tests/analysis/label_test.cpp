@@ -183,4 +183,16 @@ TEST_F(Label, ALongLineIsCutAtTheRightEdgeOfTheBand) {
     }
 }
 
+TEST_F(Label, TheLabelTravelsWithTheImageThroughAFitsFile) {
+    LabelWith("M31", "dialog 8 click 102\n");
+    const std::string path = root + "/labelled.fit";
+    ASSERT_EQ(SaveFITSFile(path, image_int, "", "", "", "", "", "", "", 0), 0);
+    std::fill_n(image_int, kPlaneSamples, static_cast<unsigned short>(0));
+    ASSERT_EQ(LoadFITSFile(path, 3, image_int), 0);
+    EXPECT_TRUE(CellShows(image_int, 30, 'M'));
+    EXPECT_TRUE(CellShows(image_int, 32, '1'));
+    EXPECT_EQ(image_int[4] + image_int[5], 34) << "still recognised as labelled";
+    EXPECT_EQ(image_int[10L * width1 + 5], kBackground);
+}
+
 }  // namespace
