@@ -183,6 +183,15 @@ TEST_F(Label, ALongLineIsCutAtTheRightEdgeOfTheBand) {
     }
 }
 
+TEST_F(Label, TheDialogTakesAtMostThirtyCharacters) {
+    const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    LabelWith(typed, "dialog 8 click 102\n");
+    EXPECT_EQ(std::string(txtbuffer), typed.substr(0, 30));
+    // 64 − 30 = 34: 17 spaces, then the thirty characters.
+    EXPECT_TRUE(CellShows(image_int, 17, 'A'));
+    EXPECT_TRUE(CellShows(image_int, 46, '3'));
+}
+
 TEST_F(Label, TheLabelTravelsWithTheImageThroughAFitsFile) {
     LabelWith("M31", "dialog 8 click 102\n");
     const std::string path = root + "/labelled.fit";
