@@ -54,7 +54,13 @@ void usage(std::FILE* to) {
 // The camera interface named on the command line: the simulator, or the USB
 // device with the user's ids. Plain "usb" names no device, so discovery finds none.
 std::unique_ptr<platform::CameraBus> make_camera_bus(const std::string& choice) {
-    if (choice == "sim") return std::make_unique<platform::usb::SimBus>();
+    if (choice == "sim") {
+        // The program's sky has something to find: a moving object and a variable star.
+        sim::CameraModel::Params sky;
+        sky.moving_object = true;
+        sky.variable_star = true;
+        return std::make_unique<platform::usb::SimBus>(sky);
+    }
     unsigned short vid = 0, pid = 0;
     if (choice.rfind("usb:", 0) == 0 && platform::usb::parse_ids(choice.substr(4), vid, pid)) {
         return std::make_unique<platform::usb::LibusbBus>(vid, pid);

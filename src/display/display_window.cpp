@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/messages.h"
 #include "display/display.h"
@@ -179,6 +180,34 @@ void TDisplayWindow::Paint(platform::DC& dc, bool /*erase*/, const platform::Rec
         cur_rad = star_mask;
     }
     build_histogram(shown);
+}
+
+bool TDisplayWindow::PointToImage(int x, int y, int& col, int& row) const {
+    if (!Bitmap || !Bitmap->valid() || x < 0 || y < 0) return false;
+    // Window point to bitmap pixel: the fitted bitmap is stretched over the client area.
+    long bx = x, by = y;
+    if (Fit && View()) {
+        const platform::Rect c = View()->ClientRect();
+        if (c.width() <= 0 || c.height() <= 0) return false;
+        bx = static_cast<long>(x) * PixelWidth / c.width();
+        by = static_cast<long>(y) * PixelHeight / c.height();
+    }
+    if (bx >= PixelWidth || by >= PixelHeight) return false;
+    // Bitmap pixel to sample: the resampled and enlarged bitmaps cover the frame at their own scale.
+    col = static_cast<int>(bx * width1 / PixelWidth);
+    row = static_cast<int>(by * height1 / PixelHeight);
+    return col < width1 && row < height1;
+}
+
+void TDisplayWindow::ShowPointerReadout(int x, int y) {
+    if (!View()) return;
+    int col = 0, row = 0;
+    if (!PointToImage(x, y, col, row)) {
+        View()->SetStatusText("");
+        return;
+    }
+    const unsigned short v = image_int[static_cast<long>(row) * width1 + col];
+    View()->SetStatusText("x " + std::to_string(col) + "   y " + std::to_string(row) + "   value " + std::to_string(v));
 }
 
 void CmFit() {

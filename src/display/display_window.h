@@ -41,6 +41,12 @@ public:
     void EvLButtonUp(int x, int y);
     void EvRButtonUp(int x, int y);
     void EvMouseMove(int x, int y);
+    // The image sample under a window point in whatever geometry is shown
+    // (fitted, resampled, enlarged or standard); false off the picture.
+    bool PointToImage(int x, int y, int& col, int& row) const;
+    // Puts the column, row and sample under the pointer in the status bar
+    // (empties it off the picture).
+    void ShowPointerReadout(int x, int y);
 
     std::unique_ptr<platform::Dib> Dib;                      // bitmap being displayed
     std::unique_ptr<platform::Dib> Bitmap;                   // display bitmap made from Dib

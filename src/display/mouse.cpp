@@ -216,6 +216,7 @@ void TDisplayWindow::EvMouseMove(int x, int y) {
         mast_val = shown[static_cast<long>(y) * width1 + x];
         redraw(TPH);
     }
+    ShowPointerReadout(x, y);
 }
 
 void CmFocusFrame() {

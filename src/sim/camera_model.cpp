@@ -72,6 +72,8 @@ void CameraModel::Rebuild() {
     sp.faintest_magnitude = params_.faintest_magnitude;
     sp.reference_magnitude = params_.reference_magnitude;
     sp.reference_flux = params_.reference_flux_e_per_s;
+    sp.moving_object.enabled = params_.moving_object;
+    sp.variable_star.enabled = params_.variable_star;
     star_field_ = StarField(sp);
 
     hot_pixels_.clear();
@@ -244,6 +246,7 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
         const SkyOffset off = mount_.AverageOffset(t0, now);
         o.dx = off.x;
         o.dy = off.y;
+        o.time_s = static_cast<double>(t0 + now) / 2000.0;
         if (groups.size() == 1) {
             star_field_.Render(rates.data(), w, o);
             return;

@@ -98,6 +98,8 @@ public:
         double sky_e_per_px_s = 20.0;
         double seeing_fwhm_px = 2.5;
         double defocus_px = 0.0;         // FWHM widening independent of the focuser
+        bool moving_object = false;      // a faint object drifting a few pixels a minute (seeded)
+        bool variable_star = false;      // a star whose brightness swings over minutes (seeded)
 
         // Focuser: stars widen by defocus_px_per_step * |position - best|
         int focuser_position = 5000;

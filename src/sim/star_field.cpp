@@ -50,6 +50,46 @@ StarField::StarField(const StarFieldParams& p) {
         s.flux = p.reference_flux * std::pow(10.0, -0.4 * (s.magnitude - p.reference_magnitude));
         stars_.push_back(s);
     }
+    // The two extras draw from a stream of their own, so the ordinary stars
+    // are the same with or without them. Both start well inside the sensor.
+    Rng extra(MixSeed(p.seed, 0x0B1EC75ULL));
+    const double ax = extra.Uniform(), ay = extra.Uniform(), angle = extra.Uniform();
+    const double bx = extra.Uniform(), by = extra.Uniform(), phase = extra.Uniform();
+    if (p.moving_object.enabled) {
+        has_mover_ = true;
+        mover_.x = 200.0 + 352.0 * ax;
+        mover_.y = 150.0 + 280.0 * ay;
+        mover_.magnitude = p.moving_object.magnitude;
+        mover_.flux = p.reference_flux * std::pow(10.0, -0.4 * (mover_.magnitude - p.reference_magnitude));
+        const double speed = p.moving_object.rate_px_per_min / 60.0;
+        mover_vx_ = speed * std::cos(2.0 * kPi * angle);
+        mover_vy_ = speed * std::sin(2.0 * kPi * angle);
+    }
+    if (p.variable_star.enabled) {
+        has_variable_ = true;
+        variable_.x = 150.0 + 452.0 * bx;
+        variable_.y = 100.0 + 380.0 * by;
+        variable_.magnitude = p.variable_star.magnitude;
+        variable_.flux = p.reference_flux * std::pow(10.0, -0.4 * (variable_.magnitude - p.reference_magnitude));
+        variable_amplitude_ = std::clamp(p.variable_star.amplitude, 0.0, 1.0);
+        variable_period_s_ = p.variable_star.period_s > 0.0 ? p.variable_star.period_s : 1.0;
+        variable_phase_ = 2.0 * kPi * phase;
+    }
+}
+
+bool StarField::MovingObjectAt(double time_s, Star& out) const {
+    if (!has_mover_) return false;
+    out = mover_;
+    out.x += mover_vx_ * time_s;
+    out.y += mover_vy_ * time_s;
+    return true;
+}
+
+bool StarField::VariableStarAt(double time_s, Star& out) const {
+    if (!has_variable_) return false;
+    out = variable_;
+    out.flux *= 1.0 + variable_amplitude_ * std::sin(2.0 * kPi * time_s / variable_period_s_ + variable_phase_);
+    return true;
 }
 
 void StarField::AddStar(double x, double y, double flux_e_per_s) {
@@ -74,8 +114,19 @@ void StarField::Render(float* out, const RenderWindow& w, const RenderOptions& o
     const int step = std::max(1, w.row_step);
     const int last_row = w.y0 + (w.height - 1) * step;  // last sensor row in the window
 
+    // The fixed stars, and the moving object and variable star as they are at o.time_s.
+    const std::vector<Star>* sky = &stars_;
+    std::vector<Star> with_extras;
+    Star extra;
+    if (has_mover_ || has_variable_) {
+        with_extras = stars_;
+        if (MovingObjectAt(o.time_s, extra)) with_extras.push_back(extra);
+        if (VariableStarAt(o.time_s, extra)) with_extras.push_back(extra);
+        sky = &with_extras;
+    }
+
     std::vector<double> ex;
-    for (const Star& star : stars_) {
+    for (const Star& star : *sky) {
         if (star.flux <= 0.0) continue;
         double px = star.x + o.dx;
         double py = star.y + o.dy;

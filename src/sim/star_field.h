@@ -27,8 +27,27 @@ struct Star {
     double flux = 0.0;       // total electrons per second on the main sensor
 };
 
+// A faint object that crosses the field in a straight line (an asteroid).
+// Where it starts and which way it goes come from the field's seed.
+struct MovingObjectParams {
+    bool enabled = false;
+    double magnitude = 12.5;
+    double rate_px_per_min = 4.0;   // in sky pixels
+};
+
+// A star whose brightness swings sinusoidally about its mean; its place and
+// phase come from the field's seed.
+struct VariableStarParams {
+    bool enabled = false;
+    double magnitude = 10.5;        // at mean brightness
+    double amplitude = 0.5;         // fraction of the mean flux, 0 ... 1
+    double period_s = 900.0;
+};
+
 struct StarFieldParams {
     std::uint64_t seed = 1;
+    MovingObjectParams moving_object;
+    VariableStarParams variable_star;
     int star_count = 300;
     // Area the stars are scattered over, in sky pixels. It reaches beyond the
     // sensor so stars enter the frame when the mount moves.
@@ -73,6 +92,9 @@ struct RenderOptions {
     double seeing_fwhm = 2.5;    // in sky pixels
     double defocus = 0.0;        // extra FWHM in sky pixels, added in quadrature
     const SkyMapping* mapping = nullptr;  // null: the main sensor
+    // Middle of the integration, seconds since the simulation began: where
+    // the moving object is and how bright the variable star is.
+    double time_s = 0.0;
 };
 
 // FWHM of the rendered profile in sky pixels for the given seeing and defocus.
@@ -85,6 +107,10 @@ public:
     explicit StarField(const StarFieldParams& params);
 
     const std::vector<Star>& stars() const { return stars_; }
+    // The moving object and the variable star at a time (seconds since the
+    // simulation began); false when the field has none.
+    bool MovingObjectAt(double time_s, Star& out) const;
+    bool VariableStarAt(double time_s, Star& out) const;
     void Clear() { stars_.clear(); }
     void AddStar(double x, double y, double flux_e_per_s);
 
@@ -95,6 +121,10 @@ public:
 
 private:
     std::vector<Star> stars_;
+    bool has_mover_ = false, has_variable_ = false;
+    Star mover_{}, variable_{};
+    double mover_vx_ = 0.0, mover_vy_ = 0.0;   // sky pixels per second
+    double variable_amplitude_ = 0.0, variable_period_s_ = 1.0, variable_phase_ = 0.0;
 };
 
 }  // namespace sim

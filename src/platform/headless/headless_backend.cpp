@@ -175,6 +175,11 @@ std::vector<std::string> HeadlessBackend::DialogPaint(int resource) const {
     return p ? p->last_paint : std::vector<std::string>{};
 }
 
+Canvas HeadlessBackend::DialogImage(int resource) const {
+    HeadlessDialogPeer* p = FindOpen(resource);
+    return p ? p->last_image : Canvas{};
+}
+
 void HeadlessBackend::DialogOpened(HeadlessDialogPeer* p) {
     open_.push_back(p);
     Emit(JsonLine(Now(), "dialog-open").add("id", p->dialog.Resource()).add("caption", p->Caption()));

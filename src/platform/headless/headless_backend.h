@@ -77,6 +77,8 @@ public:
     TDialog* OpenDialog(int resource) const;
     // What the open dialog of that resource drew at its last paint.
     std::vector<std::string> DialogPaint(int resource) const;
+    // The pixels the open dialog of that resource showed after its last paint.
+    Canvas DialogImage(int resource) const;
     int Beeps() const { return beeps_; }
     Cursor LastCursor() const { return cursor_; }
     // Images put on the clipboard ("WIDTHxHEIGHT") and argument vectors

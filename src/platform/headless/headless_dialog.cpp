@@ -111,9 +111,21 @@ bool HeadlessDialogPeer::IsEnabled(int id) const {
 
 void HeadlessDialogPeer::Invalidate() {
     if (!open) return;
-    RecordingDC dc;
-    dialog.EvPaint(dc);
-    last_paint = std::move(dc.ops);
+    // A paint that asks for another paint gets it once this one has ended.
+    if (painting_) {
+        repaint_ = true;
+        return;
+    }
+    painting_ = true;
+    do {
+        repaint_ = false;
+        const Rect size = MapDialogRect(Rect{0, 0, dialog.Template().width, dialog.Template().height});
+        RecordingDC dc(size.width(), size.height(), Color{192, 192, 192});
+        dialog.EvPaint(dc);
+        last_paint = std::move(dc.ops);
+        last_image = std::move(dc.image);
+    } while (repaint_ && open);
+    painting_ = false;
 }
 
 bool HeadlessDialogPeer::UserClick(int id, std::string& why) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/headless/headless_dc.h"
 
 namespace platform::headless {
 
@@ -57,11 +58,14 @@ public:
     bool modal = false;
     int result = IDCANCEL;
     std::vector<std::string> last_paint;
+    Canvas last_image;   // what the last paint drew, over the dialog's grey
+
 
 private:
     HeadlessBackend& b_;
     std::map<int, Control> controls_;
     std::string caption_;
+    bool painting_ = false, repaint_ = false;
 };
 
 }  // namespace platform::headless

@@ -90,4 +90,30 @@ void QtDC::StretchDib(const Rect& dest, const Dib& dib) {
     p_.drawImage(QRect(dest.left, dest.top, dest.width(), dest.height()), dib_to_image(dib));
 }
 
+void QtDC::Polyline(const std::vector<Point>& points) {
+    if (points.empty()) return;
+    QList<QPoint> pts;
+    pts.reserve(static_cast<qsizetype>(points.size()));
+    for (const Point& pt : points) pts.append(QPoint(pt.x, pt.y));
+    p_.setPen(pen_);
+    p_.drawPolyline(pts.constData(), static_cast<int>(pts.size()));
+    pos_ = pts.back();
+}
+
+std::unique_ptr<MemoryBitmap> QtDC::CreateCompatibleBitmap(int width, int height) {
+    return std::make_unique<QtBitmap>(width < 1 ? 1 : width, height < 1 ? 1 : height);
+}
+
+void QtDC::CopyBitmap(int x, int y, const MemoryBitmap& bitmap) {
+    const auto* b = dynamic_cast<const QtBitmap*>(&bitmap);
+    if (!b) return;
+    p_.drawImage(QPoint(x, y), b->image());
+}
+
+QtBitmap::QtBitmap(int width, int height) : image_(width, height, QImage::Format_RGB32) {
+    image_.fill(to_qcolor(Color{255, 255, 255}));
+    painter_ = std::make_unique<QPainter>(&image_);
+    dc_ = std::make_unique<QtDC>(*painter_);
+}
+
 }  // namespace platform::qt

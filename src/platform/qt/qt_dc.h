@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPoint>
 
+#include <memory>
+#include <vector>
+
 #include "platform/dc.h"
 
 namespace platform::qt {
@@ -30,6 +33,9 @@ public:
     void DrawText(const std::string& text, const Rect& r, TextAlign align = TextAlign::Left) override;
     void DrawDib(int x, int y, const Dib& dib) override;
     void StretchDib(const Rect& dest, const Dib& dib) override;
+    void Polyline(const std::vector<Point>& points) override;
+    std::unique_ptr<MemoryBitmap> CreateCompatibleBitmap(int width, int height) override;
+    void CopyBitmap(int x, int y, const MemoryBitmap& bitmap) override;
 
 private:
     QPainter& p_;
@@ -37,6 +43,22 @@ private:
     QBrush brush_;
     QColor text_;
     QPoint pos_;
+};
+
+// An off-screen bitmap: an RGB image with a painter and DC of its own that stay
+// open while the bitmap lives.
+class QtBitmap : public MemoryBitmap {
+public:
+    QtBitmap(int width, int height);
+    DC& dc() override { return *dc_; }
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    const QImage& image() const { return image_; }
+
+private:
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QtDC> dc_;
 };
 
 }  // namespace platform::qt

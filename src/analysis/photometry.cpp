@@ -1,0 +1,184 @@
+// Aperture photometry and its dialog.
+#include "analysis/photometry.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/messages.h"
+#include "core/state.h"
+#include "display/display_window.h"
+#include "display/mouse.h"
+#include "platform/host.h"
+
+int back_select = 0;
+
+namespace {
+
+TPHDialog* g_ph = nullptr;
+
+platform::DialogTemplate photometry_template() {
+    platform::DialogTemplate t;
+    t.resource = TPHDialog::kResource;
+    t.caption = "PHOTOMETRY";
+    t.width = 250;
+    t.height = 206;
+    using K = platform::ControlKind;
+    using D = TPHDialog;
+    t.controls = {
+        {-1, K::StaticText, "x", {84, 6, 120, 16}},
+        {-1, K::StaticText, "y", {124, 6, 160, 16}},
+        {-1, K::StaticText, "Value", {164, 6, 210, 16}},
+        {D::kObject, K::RadioButton, "Object", {8, 18, 80, 30}, true},
+        {D::kComparison, K::RadioButton, "Comparison", {8, 34, 80, 46}},
+        {D::kBackground, K::RadioButton, "Background", {8, 50, 80, 62}},
+        {D::kObjX, K::ReadOnlyEdit, "", {84, 18, 120, 30}},
+        {D::kObjY, K::ReadOnlyEdit, "", {124, 18, 160, 30}},
+        {D::kObjValue, K::ReadOnlyEdit, "", {164, 18, 240, 30}},
+        {D::kCompX, K::ReadOnlyEdit, "", {84, 34, 120, 46}},
+        {D::kCompY, K::ReadOnlyEdit, "", {124, 34, 160, 46}},
+        {D::kCompValue, K::ReadOnlyEdit, "", {164, 34, 240, 46}},
+        {D::kBackX, K::ReadOnlyEdit, "", {84, 50, 120, 62}},
+        {D::kBackY, K::ReadOnlyEdit, "", {124, 50, 160, 62}},
+        {D::kBackValue, K::ReadOnlyEdit, "", {164, 50, 240, 62}},
+        {-1, K::StaticText, "Magnitude difference", {84, 70, 160, 80}},
+        {D::kMagnitude, K::ReadOnlyEdit, "", {164, 68, 240, 80}},
+        {-1, K::GroupBox, "Mask", {6, 86, 244, 134}},
+        {D::kMask1, K::RadioButton, "Single Pixel", {12, 98, 84, 110}, true},
+        {D::kMask5, K::RadioButton, "5 Pixels", {90, 98, 160, 110}},
+        {D::kMask7, K::RadioButton, "7 Pixels", {166, 98, 236, 110}},
+        {D::kMask9, K::RadioButton, "9 Pixels", {12, 116, 84, 128}},
+        {D::kMask13, K::RadioButton, "13 Pixels", {90, 116, 160, 128}},
+        {D::kMask17, K::RadioButton, "17 Pixels", {166, 116, 236, 128}},
+        {-1, K::StaticText, "Cursor Position", {8, 142, 80, 152}},
+        {-1, K::StaticText, " x           y            value", {84, 142, 240, 152}},
+        {D::kCursorX, K::ReadOnlyEdit, "", {84, 154, 120, 166}},
+        {D::kCursorY, K::ReadOnlyEdit, "", {124, 154, 160, 166}},
+        {D::kCursorValue, K::ReadOnlyEdit, "", {164, 154, 240, 166}},
+        {D::kFinished, K::DefaultButton, "Finished", {60, 182, 120, 196}},
+        {D::kHelp, K::Button, "Help", {130, 182, 190, 196}},
+    };
+    return t;
+}
+
+std::string seven(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%7.0f", v);
+    return buf;
+}
+
+// Samples in the mask: a square of 2 cur_rad + 1 on a side.
+long mask_samples() { return static_cast<long>(2 * cur_rad + 1) * (2 * cur_rad + 1); }
+
+}  // namespace
+
+std::string magnitude_text(long obj, long comp, long back) {
+    if (obj == 0 || comp == 0 || back >= obj || back >= comp) return "";
+    const float a = static_cast<float>(obj - back);
+    const float b = static_cast<float>(comp - back);
+    const double m = -2.5 * std::log10(a / b);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%2.2f", m);
+    return buf;
+}
+
+TPHDialog::TPHDialog() : platform::TDialog(photometry_template()) {}
+
+TPHDialog* photometry_dialog() { return photometry ? g_ph : nullptr; }
+
+void CmPhotometry() {
+    const TDisplayWindow* w = display_window();
+    if (merging || row_plot) {
+        messages(37);
+    } else if (Geo || Big || (w && w->Fit)) {
+        messages(38);
+    } else if (photometry) {
+        messages(39);
+    } else {
+        cur_rad = 4;
+        obj_val = comp_val = back_val = 0;
+        obj_x = obj_y = comp_x = comp_y = back_x = back_y = 0;
+        mast_x = mast_y = 0;
+        mast_val = 0;
+        back_select = 0;
+        photometry = 1;
+        delete g_ph;
+        g_ph = new TPHDialog();
+        TPH = g_ph;
+        g_ph->Create();
+        platform::set_cursor(platform::Cursor::Cross);
+    }
+}
+
+void TPHDialog::EvCommand(int id) {
+    auto mask = [](int rad) {
+        cur_rad = rad;
+        obj_val = comp_val = back_val = 0;
+        obj_x = obj_y = comp_x = comp_y = back_x = back_y = 0;
+    };
+    switch (id) {
+    case kObject: ph_object = 'o'; break;
+    case kComparison: ph_object = 'c'; break;
+    case kBackground:
+        ph_object = 'b';
+        back_select = 1;
+        break;
+    case kMask1: mask(0); break;
+    case kMask5: mask(2); break;
+    case kMask7: mask(3); break;
+    case kMask9: mask(4); break;
+    case kMask13: mask(6); break;
+    case kMask17: mask(8); break;
+    case kFinished: PHKill(); return;   // also the close box and Escape
+    case kHelp: Dialog10Help(); return;
+    default: return;
+    }
+    Invalidate();
+}
+
+void TPHDialog::EvPaint(platform::DC&) { ShowValues(); }
+
+void TPHDialog::ShowValues() {
+    const long n = mask_samples();
+    SetDlgItemInt(kObjX, obj_x);
+    SetDlgItemInt(kObjY, obj_y);
+    SetDlgItemInt(kCompX, comp_x);
+    SetDlgItemInt(kCompY, comp_y);
+    SetDlgItemInt(kBackX, back_x);
+    SetDlgItemInt(kBackY, back_y);
+    SetDlgItemText(kObjValue, seven(static_cast<double>(obj_val / n)));
+    SetDlgItemText(kCompValue, seven(static_cast<double>(comp_val / n)));
+    SetDlgItemText(kBackValue, seven(static_cast<double>(back_select == 1 ? back_val / n : most_pop * 256L)));
+    SetDlgItemText(kMagnitude, magnitude_text(obj_val, comp_val, back_val));
+    SetDlgItemInt(kCursorX, mast_x);
+    SetDlgItemInt(kCursorY, mast_y);
+    SetDlgItemText(kCursorValue, seven(static_cast<double>(mast_val)));
+
+    int mask_id = kMask1;
+    switch (cur_rad) {
+    case 2: mask_id = kMask5; break;
+    case 3: mask_id = kMask7; break;
+    case 4: mask_id = kMask9; break;
+    case 6: mask_id = kMask13; break;
+    case 8: mask_id = kMask17; break;
+    default: break;
+    }
+    for (int id : {kMask1, kMask5, kMask7, kMask9, kMask13, kMask17}) CheckDlgButton(id, id == mask_id);
+    const int target = ph_object == 'o' ? kObject : ph_object == 'c' ? kComparison : kBackground;
+    for (int id : {kObject, kComparison, kBackground}) CheckDlgButton(id, id == target);
+}
+
+void TPHDialog::EvClosed(int) {
+    photometry = 0;
+    if (TPH == this) TPH = nullptr;
+}
+
+void TPHDialog::PHKill() {
+    photometry = 0;
+    platform::set_cursor(platform::Cursor::Arrow);
+    Destroy();
+}
+
+void TPHDialog::Dialog10Help() {
+    platform::message_box("Select the value you wish to record when you next press the left mouse button",
+                          "HVK_R4 - Control Photometry", platform::Buttons::Ok, platform::Icon::Information);
+}
