@@ -69,7 +69,7 @@ platform::DialogTemplate mt_template() {
     t.resource = D::kResource;
     t.caption = "NOCT_rz2 Move Telescope";
     t.width = 292;
-    t.height = 196;
+    t.height = 176;
     const char* planets[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"};
     t.controls = {
         {-1, ControlKind::GroupBox, "GoTo", {4, 2, 186, 118}},

@@ -141,7 +141,7 @@ public:
         double camera_angle_deg = 0.0;      // camera axes against the mount's axes
         double start_ra_hours = 0.0;        // where the mount points at start
         double start_dec_deg = 40.0;
-        double recentre_px = 150.0;         // a longer manual move shows a new field
+        double recentre_px = 150.0;         // a longer single move shows a new field
         // The LX200 rates besides the guide rate: centre 16 times sidereal,
         // find 1 degree per second, slew 4 degrees per second.
         double centre_rate_px_per_s = 96.0;

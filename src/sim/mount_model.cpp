@@ -41,11 +41,19 @@ void MountModel::SetGuideMotion(int x_dir, int y_dir, std::int64_t t) { SetMotio
 
 void MountModel::SetMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t) {
     AdvanceTo(t);
+    const bool was_moving = x_dir_ != 0 || y_dir_ != 0;
     x_dir_ = std::clamp(x_dir, -1, 1);
     y_dir_ = std::clamp(y_dir, -1, 1);
     move_rate_ = rate_px_per_s;
-    // A long move has left the stars around the field's origin behind.
-    if (x_dir_ == 0 && y_dir_ == 0 && std::hypot(travel_x_, travel_y_) > params_.recentre_px) {
+    const bool moving = x_dir_ != 0 || y_dir_ != 0;
+    if (moving && !was_moving) {
+        move_from_x_ = travel_x_;
+        move_from_y_ = travel_y_;
+    }
+    // A long move has left the stars around the field's origin behind. Guide
+    // pulses, however many, are short moves: they never change the field.
+    if (was_moving && !moving &&
+        std::hypot(travel_x_ - move_from_x_, travel_y_ - move_from_y_) > params_.recentre_px) {
         NewField(Settled(), t);
     }
 }
@@ -62,6 +70,7 @@ void MountModel::NewField(const Pointing& p, std::int64_t t) {
     Jump(-now.x, -now.y, t);
     origin_ = p;
     travel_x_ = travel_y_ = 0.0;
+    move_from_x_ = move_from_y_ = 0.0;
     ++field_number_;
     field_seed_ = SeedOf(p);
 }

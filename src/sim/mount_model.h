@@ -17,7 +17,7 @@
 // motion west moves the sky towards +x, south towards +y, at angle 0. A go-to
 // points the mount at new coordinates and shows a new field of stars (a new
 // field number, whose seed comes from the coordinates); so does the end of a
-// manual move that carried the sky further than recentre_px, since the stars
+// single move that carried the sky further than recentre_px, since the stars
 // scattered around the first field do not reach that far.
 #pragma once
 
@@ -133,6 +133,7 @@ private:
     // since (pixels, +x west, +y south), and the go-to under way.
     Pointing origin_;
     double travel_x_ = 0.0, travel_y_ = 0.0;
+    double move_from_x_ = 0.0, move_from_y_ = 0.0;   // travel when the current move started
     Pointing slew_from_;
     std::int64_t slew_start_ = 0, slew_end_ = 0;
     int field_number_ = 0;

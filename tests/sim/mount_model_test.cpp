@@ -104,3 +104,35 @@ TEST(MountModelTest, JumpsCountFromTheirTimeAndOldHistoryCanBeDropped) {
     EXPECT_DOUBLE_EQ(before.x, after.x);
     EXPECT_DOUBLE_EQ(before.y, after.y);
 }
+
+TEST(MountModelTest, OnlyOneLongMoveShowsANewField) {
+    struct Case {
+        const char* name;
+        int moves;
+        std::int64_t each_ms;
+        double rate;   // pixels per second
+        bool new_field;
+    };
+    const Case cases[] = {
+        {"a hundred guide pulses of 3 px, 300 px in all", 100, 1000, 3.0, false},
+        {"one move of 140 px", 1, 1000, 140.0, false},
+        {"one move of 160 px", 1, 1000, 160.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::MountParams p;
+        p.recentre_px = 150.0;
+        sim::MountModel m(p, 0);
+        std::int64_t t = 0;
+        for (int i = 0; i < c.moves; ++i) {
+            m.SetMotion(-1, 0, c.rate, t);
+            t += c.each_ms;
+            m.SetMotion(0, 0, c.rate, t);
+            t += 500;
+        }
+        EXPECT_EQ(m.field_number() != 0, c.new_field);
+        // A new field starts with the sky back where it was; otherwise the moves shifted it.
+        const double moved = c.rate * static_cast<double>(c.moves * c.each_ms) / 1000.0;
+        EXPECT_NEAR(m.OffsetAt(t).x, c.new_field ? 0.0 : -moved, 1e-6);
+    }
+}
