@@ -124,9 +124,6 @@ constexpr Network kMedian = median_network(N);
 // kLanes samples as one value: GCC's vector extension, so that every min and
 // max below is one or two vector instructions whatever the clone.
 using Block = std::uint16_t __attribute__((vector_size(2 * kLanes)));
-using Eight = std::uint16_t __attribute__((vector_size(16)));
-using Doubles = double __attribute__((vector_size(64)));
-using Floats = float __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline Block load(const std::uint16_t* p) {
     Block b;
@@ -162,11 +159,8 @@ template <int N>
 [[gnu::always_inline]] inline void filter_row(const unsigned short* rows, const unsigned short* centre,
                                               unsigned short* out, int width, double power, std::uint16_t* sorted) {
     constexpr int r = N / 2;
-    // The factor in single precision, and a bound (per unit of range) on how
-    // far range × fpower, rounded, can be from the exact range × power.
     const float fpower = static_cast<float>(power);
-    const float slack = static_cast<float>(
-        3.0 * (std::fabs(static_cast<double>(fpower) - power) + std::ldexp(std::fabs(static_cast<double>(fpower)), -23)));
+    const bool float_power = static_cast<double>(fpower) == power;
     Block reg[N * N];
     // Sort every column of the box: blocks of kLanes columns, the last block
     // moved back so that it ends at the row's end.
@@ -194,35 +188,24 @@ template <int N>
         const Block diff = vmax(med, s) - vmin(med, s);
         const Block range = hi - lo;
         // |med − s| > trunc(range × power) exactly when |med − s| > range × power.
-        // Single precision settles it wherever the two sides are further apart
-        // than its rounding can reach; a block with a lane too close to call
-        // is decided again in double, where the product is exact.
-        Block take;
-        Eight unsure{};
-        for (int q = 0; q < kLanes; q += 8) {
-            Eight dq, rq;
-            std::memcpy(&dq, reinterpret_cast<const std::uint16_t*>(&diff) + q, sizeof dq);
-            std::memcpy(&rq, reinterpret_cast<const std::uint16_t*>(&range) + q, sizeof rq);
-            const Floats fd = __builtin_convertvector(dq, Floats), fr = __builtin_convertvector(rq, Floats);
-            const Floats f = fr * fpower, e = fr * slack;
-            const auto more = fd > f + e;
-            const auto less = (fd < f - e) | (fr == 0);
-            unsure |= ~__builtin_convertvector(more | less, Eight);
-            const Eight m = __builtin_convertvector(more, Eight);
-            std::memcpy(reinterpret_cast<std::uint16_t*>(&take) + q, &m, sizeof m);
-        }
-        std::uint64_t halves[2];
-        std::memcpy(halves, &unsure, sizeof halves);
-        if (halves[0] | halves[1]) {
-            for (int q = 0; q < kLanes; q += 8) {
-                Eight dq, rq;
-                std::memcpy(&dq, reinterpret_cast<const std::uint16_t*>(&diff) + q, sizeof dq);
-                std::memcpy(&rq, reinterpret_cast<const std::uint16_t*>(&range) + q, sizeof rq);
-                const auto more = __builtin_convertvector(dq, Doubles) > __builtin_convertvector(rq, Doubles) * power;
-                const Eight m = __builtin_convertvector(more, Eight);
-                std::memcpy(reinterpret_cast<std::uint16_t*>(&take) + q, &m, sizeof m);
+        // For a power that is a float, range × power = h + e exactly, with h
+        // the rounded product and e its rounding error (a fused multiply-add),
+        // and d − h is exact wherever it could matter, so the test is exact in
+        // single precision. Any other power: in double, where the product is exact.
+        alignas(64) std::uint16_t d[kLanes], g[kLanes], t[kLanes];
+        store(d, diff);
+        store(g, range);
+        if (float_power) {
+            for (int l = 0; l < kLanes; ++l) {
+                const float fr = g[l], h = fr * fpower;
+                const float e = std::fma(fr, fpower, -h);
+                t[l] = static_cast<float>(d[l]) - h > e ? 0xffff : 0;
             }
+        } else {
+            for (int l = 0; l < kLanes; ++l)
+                t[l] = static_cast<double>(d[l]) > static_cast<double>(g[l]) * power ? 0xffff : 0;
         }
+        const Block take = load(t);
         store(out + x0, (med & take) | (s & ~take));
         if (x0 >= last) break;
     }
