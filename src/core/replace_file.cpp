@@ -127,6 +127,11 @@ bool ReplaceFile::Commit() {
         err = errno;
     }
     f_ = nullptr;
+    // A cache file is unlinked just before the rename: renaming over an
+    // existing file makes some file systems (ext4) start writing the new data
+    // out at once, which is the wait a cache does without. Should the rename
+    // then fail, the cache is missing until the next refresh writes it.
+    if (ok && !durable_) ::unlink(path_.c_str());
     if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) {
         ok = false;
         err = errno;

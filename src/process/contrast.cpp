@@ -1,6 +1,7 @@
 #include "process/contrast.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -142,18 +143,10 @@ void CmContrastInvert() { ContrastInvert(); }
 
 // ---- Applying the curve ----
 
+
 void apply_curve(unsigned short* samples, long count, const unsigned short* curve) {
-    // Four independent lookups per pass keep the loads in flight.
-    long i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const unsigned short a = curve[samples[i] >> 1], b = curve[samples[i + 1] >> 1];
-        const unsigned short c = curve[samples[i + 2] >> 1], d = curve[samples[i + 3] >> 1];
-        samples[i] = static_cast<unsigned short>(a << 1);
-        samples[i + 1] = static_cast<unsigned short>(b << 1);
-        samples[i + 2] = static_cast<unsigned short>(c << 1);
-        samples[i + 3] = static_cast<unsigned short>(d << 1);
-    }
-    for (; i < count; ++i) samples[i] = static_cast<unsigned short>(curve[samples[i] >> 1] << 1);
+    // One lookup per sample in the 64 KB curve.
+    for (long i = 0; i < count; ++i) samples[i] = static_cast<unsigned short>(curve[samples[i] >> 1] << 1);
 }
 
 void contrast_stretch() {

@@ -183,3 +183,4 @@ void gradient_rows(unsigned short* plane, int width, int height, int y_first, do
                    double divisor) {
     gradient_impl(plane, width, height, y_first, a, b, c, d, divisor);
 }
+

@@ -31,3 +31,4 @@ void gradient_rows(unsigned short* plane, int width, int height, int y_first, do
 // P / divisor correctly rounded, as the gradient filter computes it without
 // dividing (exposed for its test).
 double gradient_quotient(double p, double divisor);
+
