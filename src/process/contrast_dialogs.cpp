@@ -41,15 +41,15 @@ platform::DialogTemplate stretch_template() {
     t.height = 204;
     // The histogram and the markers take the top of the client area.
     t.controls = {
-        {-1, ControlKind::PaintArea, "", {0, 0, 172, 122}},
-        {-1, ControlKind::StaticText, "Black", {6, 130, 30, 140}},
-        {TStretchDialog::kBlackBar, ControlKind::HScroll, "", {32, 129, 130, 139}},
-        {TStretchDialog::kBlackText, ControlKind::Edit, "0", {134, 128, 166, 140}},
-        {-1, ControlKind::StaticText, "White", {6, 150, 30, 160}},
-        {TStretchDialog::kWhiteBar, ControlKind::HScroll, "", {32, 149, 130, 159}},
-        {TStretchDialog::kWhiteText, ControlKind::Edit, "255", {134, 148, 166, 160}},
+        {-1, ControlKind::PaintArea, "", {0, 0, 172, 136}},
+        {-1, ControlKind::StaticText, "Black", {6, 142, 30, 152}},
+        {TStretchDialog::kBlackBar, ControlKind::HScroll, "", {32, 141, 130, 151}},
+        {TStretchDialog::kBlackText, ControlKind::Edit, "0", {134, 140, 166, 152}},
+        {-1, ControlKind::StaticText, "White", {6, 160, 30, 170}},
+        {TStretchDialog::kWhiteBar, ControlKind::HScroll, "", {32, 159, 130, 169}},
+        {TStretchDialog::kWhiteText, ControlKind::Edit, "255", {134, 158, 166, 170}},
     };
-    ok_cancel_help(t, 10, 180, 56);
+    ok_cancel_help(t, 10, 184, 56);
     return t;
 }
 
@@ -119,6 +119,8 @@ void TStretchDialog::EvInitDialog() {
     SetScrollRange(kWhiteBar, 1, 300);
     SetScrollPos(kBlackBar, static_cast<int>(black));
     SetScrollPos(kWhiteBar, static_cast<int>(white));
+    SetDlgItemText(kBlackText, "0");
+    SetDlgItemText(kWhiteText, "255");
 }
 
 void TStretchDialog::EvCommand(int id) {
@@ -206,6 +208,7 @@ TPowerDialog::TPowerDialog() : TDialog(power_template()) {}
 void TPowerDialog::EvInitDialog() {
     SetScrollRange(kBar, 1, 30);
     SetScrollPos(kBar, 10);
+    SetDlgItemText(kText, "1.0");
 }
 
 void TPowerDialog::EvCommand(int id) {
@@ -234,6 +237,8 @@ void TPowerDialog::EvScroll(int id, ScrollCode code, int) {
 // ---- Non-Linear Stretch ----
 
 TNonLiniarDialog::TNonLiniarDialog() : TDialog(nonlinear_template()) {}
+
+void TNonLiniarDialog::EvInitDialog() { SetDlgItemText(kText, "25"); }
 
 void TNonLiniarDialog::EvCommand(int id) {
     if (id == kHelp) {

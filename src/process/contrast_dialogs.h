@@ -31,6 +31,7 @@ public:
 class TNonLiniarDialog : public platform::TDialog {
 public:
     TNonLiniarDialog();
+    void EvInitDialog() override;
     void EvCommand(int id) override;
     void EvScroll(int id, platform::ScrollCode code, int pos) override;
     static constexpr int kResource = 16;

@@ -183,6 +183,11 @@ void gradient_enhance() {
 
 TUnsharpDialog::TUnsharpDialog() : TDialog(unsharp_template()) {}
 
+void TUnsharpDialog::EvInitDialog() {
+    SetDlgItemText(kRadiusText, "3");
+    SetDlgItemText(kPowerText, "1");
+}
+
 void TUnsharpDialog::EvCommand(int id) {
     if (id == kHelp) {
         help_box(AppName, "Use controls to vary the radius from 1 to 7, and the power from 1 to 7.");
@@ -218,6 +223,11 @@ void unsharp_enhance() {
 // ---- Median filter ----
 
 TMedianDialog::TMedianDialog() : TDialog(median_template()) {}
+
+void TMedianDialog::EvInitDialog() {
+    SetDlgItemText(kRadiusText, "1");
+    SetDlgItemText(kPowerText, ".6");
+}
 
 void TMedianDialog::EvCommand(int id) {
     if (id == kHelp) {

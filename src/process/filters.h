@@ -24,6 +24,7 @@ void gradient_enhance();
 class TUnsharpDialog : public platform::TDialog {
 public:
     TUnsharpDialog();
+    void EvInitDialog() override;
     void EvCommand(int id) override;
     void EvScroll(int id, platform::ScrollCode code, int pos) override;
     static constexpr int kResource = 1;
@@ -34,6 +35,7 @@ public:
 class TMedianDialog : public platform::TDialog {
 public:
     TMedianDialog();
+    void EvInitDialog() override;
     void EvCommand(int id) override;
     void EvScroll(int id, platform::ScrollCode code, int pos) override;
     static constexpr int kResource = 4;

@@ -30,19 +30,19 @@ platform::DialogTemplate merge_template() {
     t.width = 179;
     t.height = 87;
     t.controls = {
-        {-1, ControlKind::GroupBox, "", {6, 4, 124, 50}},
-        {TMergeDialog::kOriginal, ControlKind::RadioButton, "Original  Image", {10, 18, 64, 28}, true},
-        {TMergeDialog::kSecond, ControlKind::RadioButton, "Merge Image", {10, 34, 64, 44}},
-        {-1, ControlKind::StaticText, "x         y", {70, 8, 120, 16}},
-        {TMergeDialog::kOrigX, ControlKind::ReadOnlyEdit, "", {68, 17, 92, 29}},
-        {TMergeDialog::kOrigY, ControlKind::ReadOnlyEdit, "", {96, 17, 120, 29}},
-        {TMergeDialog::kMergeX, ControlKind::ReadOnlyEdit, "", {68, 33, 92, 45}},
-        {TMergeDialog::kMergeY, ControlKind::ReadOnlyEdit, "", {96, 33, 120, 45}},
+        {-1, ControlKind::GroupBox, "", {4, 4, 130, 50}},
+        {TMergeDialog::kOriginal, ControlKind::RadioButton, "Original  Image", {8, 18, 72, 28}, true},
+        {TMergeDialog::kSecond, ControlKind::RadioButton, "Merge Image", {8, 34, 72, 44}},
+        {-1, ControlKind::StaticText, "x         y", {80, 8, 126, 16}},
+        {TMergeDialog::kOrigX, ControlKind::ReadOnlyEdit, "", {74, 17, 100, 29}},
+        {TMergeDialog::kOrigY, ControlKind::ReadOnlyEdit, "", {102, 17, 128, 29}},
+        {TMergeDialog::kMergeX, ControlKind::ReadOnlyEdit, "", {74, 33, 100, 45}},
+        {TMergeDialog::kMergeY, ControlKind::ReadOnlyEdit, "", {102, 33, 128, 45}},
         {TMergeDialog::kAverage, ControlKind::CheckBox, "Average", {10, 56, 70, 66}},
         {TMergeDialog::kCentre, ControlKind::CheckBox, "Centre on Star", {10, 70, 90, 80}},
-        {TMergeDialog::kMerge, ControlKind::DefaultButton, "Merge", {130, 8, 172, 22}},
-        {TMergeDialog::kCancel, ControlKind::Button, "Cancel", {130, 28, 172, 42}},
-        {TMergeDialog::kHelp, ControlKind::Button, "Help", {130, 48, 172, 62}},
+        {TMergeDialog::kMerge, ControlKind::DefaultButton, "Merge", {136, 8, 175, 22}},
+        {TMergeDialog::kCancel, ControlKind::Button, "Cancel", {136, 28, 175, 42}},
+        {TMergeDialog::kHelp, ControlKind::Button, "Help", {136, 48, 175, 62}},
     };
     return t;
 }
