@@ -145,8 +145,14 @@ void CmContrastInvert() { ContrastInvert(); }
 
 
 void apply_curve(unsigned short* samples, long count, const unsigned short* curve) {
-    // One lookup per sample in the 64 KB curve.
-    for (long i = 0; i < count; ++i) samples[i] = static_cast<unsigned short>(curve[samples[i] >> 1] << 1);
+    // Eight samples at a time: the eight lookups, then one store of all eight.
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        unsigned short v[8];
+        for (int j = 0; j < 8; ++j) v[j] = curve[samples[i + j] / 2u];
+        for (int j = 0; j < 8; ++j) samples[i + j] = static_cast<unsigned short>(v[j] * 2u);
+    }
+    for (; i < count; ++i) samples[i] = static_cast<unsigned short>(curve[samples[i] / 2u] * 2u);
 }
 
 void contrast_stretch() {

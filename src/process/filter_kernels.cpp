@@ -184,3 +184,4 @@ void gradient_rows(unsigned short* plane, int width, int height, int y_first, do
     gradient_impl(plane, width, height, y_first, a, b, c, d, divisor);
 }
 
+

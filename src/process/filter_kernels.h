@@ -32,3 +32,4 @@ void gradient_rows(unsigned short* plane, int width, int height, int y_first, do
 // dividing (exposed for its test).
 double gradient_quotient(double p, double divisor);
 
+
