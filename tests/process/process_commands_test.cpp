@@ -401,4 +401,49 @@ TEST_F(ProcessCommands, SubtractingADarkFrameFileWritesTheHistory) {
     EXPECT_EQ(History(0), "Dark Frame Subtracted");
 }
 
+// A raw file of the current geometry whose samples come from `value(row, column)`.
+template <typename F>
+std::string write_raw(const std::string& path, F value) {
+    std::vector<unsigned short> frame(static_cast<std::size_t>(width1) * height1);
+    for (int y = 0; y < height1; ++y)
+        for (int x = 0; x < width1; ++x) frame[static_cast<std::size_t>(y) * width1 + x] = value(y, x);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fwrite(frame.data(), 2, frame.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+TEST_F(ProcessCommands, FlatFieldTakesItsLevelFromTheBandAndAverageWritesNoHistory) {
+    for (const int is_binned : {1, 0}) {
+        SCOPED_TRACE(is_binned ? "binned" : "full");
+        Geometry(is_binned);
+        for (long i = 0; i < kPlaneSamples; ++i) image_int[i] = static_cast<unsigned short>(1000 + i % 7);
+        image_int[4] = 1;
+        image_int[5] = 2;
+        const std::vector<unsigned short> before = plane_copy(image_int);
+        // The band (rows 10 … 19, columns 5 … width2 − 1) at 2048, the rest at 1024:
+        // the flat's level is 2048 and every corrected sample doubles (exactly: powers of two).
+        const std::string flat = write_raw(root + "/~FLAT", [](int y, int x) {
+            return static_cast<unsigned short>(y >= 10 && y < 20 && x >= 5 && x < width2 ? 2048 : 1024);
+        });
+        Script("file " + flat + "\n");
+        Send(CM_FLATIMAGE);
+        EXPECT_EQ(History(0), "Flat Field Applied");
+        const int y = 100, x = 100;
+        EXPECT_EQ(image_int[y * width1 + x], 2 * before[y * width1 + x]);
+        EXPECT_EQ(image_int[0 * width1 + x], before[x]);   // row 0 is not corrected
+        EXPECT_EQ(undo_int[y * width1 + x], before[y * width1 + x]);
+
+        std::memset(process_info, 0, sizeof process_info);
+        const std::vector<unsigned short> flattened = plane_copy(image_int);
+        const std::string other = write_raw(root + "/~OTHER", [](int, int) { return static_cast<unsigned short>(3000); });
+        Script("file " + other + "\n");
+        Send(CM_AVERAGE);
+        EXPECT_EQ(image_int[y * width1 + x], (flattened[y * width1 + x] + 3000) / 2);
+        EXPECT_EQ(History(0), "");
+    }
+}
+
 }  // namespace
