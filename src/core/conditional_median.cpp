@@ -122,7 +122,11 @@ template <int N>
 constexpr Network kMedian = median_network(N);
 
 // kLanes samples as one value: GCC's vector extension, so that every min and
-// max below is one or two vector instructions whatever the clone.
+// max below is one or two vector instructions whatever the clone. The helpers
+// passing it are always inlined and never called across an interface, so the
+// note that such values are passed differently with and without AVX-512 does
+// not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
 using Block = std::uint16_t __attribute__((vector_size(2 * kLanes)));
 
 [[gnu::always_inline]] inline Block load(const std::uint16_t* p) {
