@@ -129,7 +129,9 @@ void guider_dark_subtract(unsigned short* frame, const unsigned short* dark) {
 
 void guider_noise_filter(unsigned short* frame, unsigned short* work) {
     constexpr int w = kGuiderWidth;
-    conditional_median(frame, work, w, kGuiderHeight, 0, 1, 0.6);
+    // 0.6 as a float gives the same limits as 0.6 for every 16-bit range (a
+    // test checks them all) and lets the filter decide in single precision.
+    conditional_median(frame, work, w, kGuiderHeight, 0, 1, 0.6f);
     // Only the filtered interior goes back; the border rows and columns stay.
     for (int y = 1; y <= kGuiderHeight - 2; ++y)
         std::memcpy(frame + y * w + 1, work + y * w + 1, (w - 2) * sizeof(unsigned short));

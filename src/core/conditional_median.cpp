@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/vector_clones.h"
@@ -25,177 +26,215 @@ namespace {
 
 constexpr int kLanes = 32;
 constexpr int kInf = -1;
+constexpr int kMaxSteps = 320;
 
 // One network step on two slots: a ← min(a, b) and/or b ← max(a, b).
 struct Step {
-    std::uint16_t a, b;
-    std::uint8_t kind;  // 0 both, 1 only the min into a, 2 only the max into b
+    int a = 0, b = 0;
+    int kind = 0;  // 0 both, 1 only the min into a, 2 only the max into b
 };
 
+// A network worked out at compile time: its steps, the slot of each rank after
+// a full sort, and the slot that holds the median.
 struct Network {
-    std::vector<Step> steps;
-    int out = 0;  // the slot holding the wanted value (the median) at the end
-    std::vector<int> sorted_slot;  // for a full sort: the slot of each rank
+    std::array<Step, kMaxSteps> steps{};
+    int count = 0;
+    std::array<int, 64> slot{};
+    int out = 0;
 };
 
-// Batcher's odd-even merge sort over `wires` wires, of which blocks of `block`
+constexpr void compare(Network& net, int i, int j) {
+    if (net.slot[j] == kInf) return;
+    if (net.slot[i] == kInf) {
+        std::swap(net.slot[i], net.slot[j]);
+        return;
+    }
+    net.steps[net.count++] = {net.slot[i], net.slot[j], 0};
+}
+
+constexpr void merge(Network& net, int lo, int hi, int r) {
+    const int step = r * 2;
+    if (step < hi - lo) {
+        merge(net, lo, hi, step);
+        merge(net, lo + r, hi, step);
+        for (int i = lo + r; i < hi - r; i += step) compare(net, i, i + r);
+    } else {
+        compare(net, lo, lo + r);
+    }
+}
+
+// Batcher's odd-even merge sort of wires lo … hi, of which blocks of `block`
 // wires are sorted already. slot[w] names the value on wire w, or kInf for a
 // padding value larger than every sample; padding never needs a comparison,
 // it only renames wires.
-Network build(int wires, int block, std::vector<int> slot) {
-    Network net;
-    auto compare = [&](int i, int j) {
-        if (slot[j] == kInf) return;
-        if (slot[i] == kInf) {
-            std::swap(slot[i], slot[j]);
-            return;
-        }
-        net.steps.push_back({static_cast<std::uint16_t>(slot[i]), static_cast<std::uint16_t>(slot[j]), 0});
-    };
-    std::function<void(int, int, int)> merge = [&](int lo, int hi, int r) {
-        const int step = r * 2;
-        if (step < hi - lo) {
-            merge(lo, hi, step);
-            merge(lo + r, hi, step);
-            for (int i = lo + r; i < hi - r; i += step) compare(i, i + r);
-        } else {
-            compare(lo, lo + r);
-        }
-    };
-    std::function<void(int, int)> sort = [&](int lo, int hi) {
-        if (hi - lo + 1 <= block) return;
-        const int mid = lo + (hi - lo) / 2;
-        sort(lo, mid);
-        sort(mid + 1, hi);
-        merge(lo, hi, 1);
-    };
-    sort(0, wires - 1);
-    net.sorted_slot = slot;
-    return net;
+constexpr void sort(Network& net, int lo, int hi, int block) {
+    if (hi - lo + 1 <= block) return;
+    const int mid = lo + (hi - lo) / 2;
+    sort(net, lo, mid, block);
+    sort(net, mid + 1, hi, block);
+    merge(net, lo, hi, 1);
 }
 
-int pow2_at_least(int n) {
+constexpr int pow2_at_least(int n) {
     int p = 1;
     while (p < n) p <<= 1;
     return p;
 }
 
-// Sorting n values (the samples of one column of a box).
-Network column_network(int n) {
-    const int p = pow2_at_least(n);
-    std::vector<int> slot(p, kInf);
-    for (int k = 0; k < n; ++k) slot[k] = k;
-    return build(p, 1, slot);
-}
-
-// The median of n sorted columns of n values; slot c·n + k is rank k of column c.
-Network median_network(int n) {
-    const int p = pow2_at_least(n);
-    std::vector<int> slot(p * p, kInf);
-    for (int c = 0; c < n; ++c)
-        for (int k = 0; k < n; ++k) slot[c * p + k] = c * n + k;
-    Network full = build(p * p, p, slot);
-    const int median = full.sorted_slot[(n * n) / 2];
-    // Keep only the steps the median depends on, and of those only the half
-    // (min or max) that is used later.
-    std::vector<char> need(n * n, 0);
-    need[median] = 1;
+// Sorting the n values of one column of a box.
+constexpr Network column_network(int n) {
     Network net;
-    for (auto it = full.steps.rbegin(); it != full.steps.rend(); ++it) {
-        const bool na = need[it->a], nb = need[it->b];
-        if (!na && !nb) continue;
-        net.steps.push_back({it->a, it->b, static_cast<std::uint8_t>(na && nb ? 0 : na ? 1 : 2)});
-        need[it->a] = need[it->b] = 1;
-    }
-    std::reverse(net.steps.begin(), net.steps.end());
-    net.out = median;
+    const int p = pow2_at_least(n);
+    for (int w = 0; w < p; ++w) net.slot[w] = w < n ? w : kInf;
+    sort(net, 0, p - 1, 1);
     return net;
 }
 
-struct Networks {
-    Network column, median;
-};
-
-const Networks& networks(int radius) {
-    static const std::array<Networks, 3> all = [] {
-        std::array<Networks, 3> a;
-        for (int r = 1; r <= 3; ++r) a[r - 1] = {column_network(2 * r + 1), median_network(2 * r + 1)};
-        return a;
-    }();
-    return all[radius - 1];
-}
-
-using Block = std::uint16_t[kLanes];
-
-[[gnu::always_inline]] inline void run_steps(const std::vector<Step>& steps, Block* reg) {
-    for (const Step& st : steps) {
-        std::uint16_t* __restrict a = reg[st.a];
-        std::uint16_t* __restrict b = reg[st.b];
-        switch (st.kind) {
-            case 0:
-                for (int l = 0; l < kLanes; ++l) {
-                    const std::uint16_t x = a[l], y = b[l];
-                    a[l] = std::min(x, y);
-                    b[l] = std::max(x, y);
-                }
-                break;
-            case 1:
-                for (int l = 0; l < kLanes; ++l) a[l] = std::min(a[l], b[l]);
-                break;
-            default:
-                for (int l = 0; l < kLanes; ++l) b[l] = std::max(a[l], b[l]);
-                break;
-        }
+// The median of n sorted columns of n values; slot c·n + k is rank k of
+// column c. Only the steps the median depends on are kept, and of those only
+// the half (min or max) that is used later.
+constexpr Network median_network(int n) {
+    Network full;
+    const int p = pow2_at_least(n);
+    for (int w = 0; w < p * p; ++w) full.slot[w] = (w / p < n && w % p < n) ? (w / p) * n + w % p : kInf;
+    sort(full, 0, p * p - 1, p);
+    Network net;
+    net.out = full.slot[(n * n) / 2];
+    std::array<bool, 64> need{};
+    need[net.out] = true;
+    std::array<Step, kMaxSteps> kept{};
+    int count = 0;
+    for (int i = full.count - 1; i >= 0; --i) {
+        const Step st = full.steps[i];
+        const bool na = need[st.a], nb = need[st.b];
+        if (!na && !nb) continue;
+        kept[count++] = {st.a, st.b, na && nb ? 0 : na ? 1 : 2};
+        need[st.a] = need[st.b] = true;
     }
+    for (int i = 0; i < count; ++i) net.steps[i] = kept[count - 1 - i];
+    net.count = count;
+    return net;
 }
 
-// One output row. `rows` points at the first of the box's 2r + 1 source rows;
+template <int N>
+constexpr Network kColumn = column_network(N);
+template <int N>
+constexpr Network kMedian = median_network(N);
+
+// kLanes samples as one value: GCC's vector extension, so that every min and
+// max below is one or two vector instructions whatever the clone. The helpers
+// passing it are always inlined and never called across an interface, so the
+// note that such values are passed differently with and without AVX-512 does
+// not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Block = std::uint16_t __attribute__((vector_size(2 * kLanes)));
+
+[[gnu::always_inline]] inline Block load(const std::uint16_t* p) {
+    Block b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+}
+[[gnu::always_inline]] inline void store(std::uint16_t* p, Block b) { std::memcpy(p, &b, sizeof b); }
+[[gnu::always_inline]] inline Block vmin(Block a, Block b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline Block vmax(Block a, Block b) { return a < b ? b : a; }
+
+// The network's steps written out one after another, on slots the compiler
+// keeps in registers where it can.
+template <const Network& Net, std::size_t... I>
+[[gnu::always_inline]] inline void run(Block* reg, std::index_sequence<I...>) {
+    (
+        [&] {
+            constexpr Step st = Net.steps[I];
+            const Block x = reg[st.a], y = reg[st.b];
+            if constexpr (st.kind != 2) reg[st.a] = vmin(x, y);
+            if constexpr (st.kind != 1) reg[st.b] = vmax(x, y);
+        }(),
+        ...);
+}
+
+template <const Network& Net>
+[[gnu::always_inline]] inline void run(Block* reg) {
+    run<Net>(reg, std::make_index_sequence<static_cast<std::size_t>(Net.count)>{});
+}
+
+// One output row. `rows` points at the first of the box's N source rows;
 // `sorted` receives, for rank k, the row of column values of that rank.
-HVK_VECTOR_CLONES
-void filter_row(const unsigned short* rows, const unsigned short* centre, unsigned short* out, int width, int n,
-                double power, const Networks& nets, std::uint16_t* sorted) {
-    Block reg[49];
+template <int N>
+[[gnu::always_inline]] inline void filter_row(const unsigned short* rows, const unsigned short* centre,
+                                              unsigned short* out, int width, double power, std::uint16_t* sorted) {
+    constexpr int r = N / 2;
+    const float fpower = static_cast<float>(power);
+    const bool float_power = static_cast<double>(fpower) == power;
+    Block reg[N * N];
     // Sort every column of the box: blocks of kLanes columns, the last block
     // moved back so that it ends at the row's end.
     for (int x0 = 0;; x0 += kLanes) {
         if (x0 + kLanes > width) x0 = width - kLanes;
-        for (int k = 0; k < n; ++k) std::memcpy(reg[k], rows + static_cast<long>(k) * width + x0, sizeof(Block));
-        run_steps(nets.column.steps, reg);
-        for (int k = 0; k < n; ++k) std::memcpy(sorted + static_cast<long>(k) * width + x0, reg[nets.column.sorted_slot[k]], sizeof(Block));
+        for (int k = 0; k < N; ++k) reg[k] = load(rows + static_cast<long>(k) * width + x0);
+        run<kColumn<N>>(reg);
+        for (int k = 0; k < N; ++k) store(sorted + static_cast<long>(k) * width + x0, reg[kColumn<N>.slot[k]]);
         if (x0 + kLanes >= width) break;
     }
-    const int r = n / 2;
     const int last = width - r - kLanes;  // the last block's first output column
     for (int x0 = r;; x0 += kLanes) {
         if (x0 > last) x0 = last;
         const int left = x0 - r;
-        for (int c = 0; c < n; ++c)
-            for (int k = 0; k < n; ++k)
-                std::memcpy(reg[c * n + k], sorted + static_cast<long>(k) * width + left + c, sizeof(Block));
-        std::uint16_t lo[kLanes], hi[kLanes];
-        const std::uint16_t* top = sorted + left;
-        const std::uint16_t* bottom = sorted + static_cast<long>(n - 1) * width + left;
-        for (int l = 0; l < kLanes; ++l) {
-            lo[l] = top[l];
-            hi[l] = bottom[l];
+        for (int c = 0; c < N; ++c)
+            for (int k = 0; k < N; ++k) reg[c * N + k] = load(sorted + static_cast<long>(k) * width + left + c);
+        Block lo = reg[0], hi = reg[N - 1];
+        for (int c = 1; c < N; ++c) {
+            lo = vmin(lo, reg[c * N]);
+            hi = vmax(hi, reg[c * N + N - 1]);
         }
-        for (int c = 1; c < n; ++c)
+        run<kMedian<N>>(reg);
+        const Block med = reg[kMedian<N>.out];
+        const Block s = load(centre + x0);
+        const Block diff = vmax(med, s) - vmin(med, s);
+        const Block range = hi - lo;
+        // |med − s| > trunc(range × power) exactly when |med − s| > range × power.
+        // For a power that is a float, range × power = h + e exactly, with h
+        // the rounded product and e its rounding error (a fused multiply-add),
+        // and d − h is exact wherever it could matter, so the test is exact in
+        // single precision. Any other power: in double, where the product is exact.
+        alignas(64) std::uint16_t d[kLanes], g[kLanes], t[kLanes];
+        store(d, diff);
+        store(g, range);
+        if (float_power) {
             for (int l = 0; l < kLanes; ++l) {
-                lo[l] = std::min(lo[l], top[c + l]);
-                hi[l] = std::max(hi[l], bottom[c + l]);
+                const float fr = g[l], h = fr * fpower;
+                const float e = std::fma(fr, fpower, -h);
+                t[l] = static_cast<float>(d[l]) - h > e ? 0xffff : 0;
             }
-        run_steps(nets.median.steps, reg);
-        const std::uint16_t* med = reg[nets.median.out];
-        const unsigned short* s = centre + x0;
-        unsigned short* o = out + x0;
-        for (int l = 0; l < kLanes; ++l) {
-            // |med − s| > trunc(range × power) exactly when |med − s| > range × power.
-            const int diff = std::abs(static_cast<int>(med[l]) - static_cast<int>(s[l]));
-            const double limit = static_cast<double>(hi[l] - lo[l]) * power;
-            o[l] = static_cast<double>(diff) > limit ? med[l] : s[l];
+        } else {
+            for (int l = 0; l < kLanes; ++l)
+                t[l] = static_cast<double>(d[l]) > static_cast<double>(g[l]) * power ? 0xffff : 0;
         }
+        const Block take = load(t);
+        store(out + x0, (med & take) | (s & ~take));
         if (x0 >= last) break;
     }
+}
+
+template <int N>
+[[gnu::always_inline]] inline void filter_rows(const unsigned short* src, unsigned short* dst, int width, int y_first,
+                                               int y_last, double power, std::uint16_t* sorted) {
+    constexpr int r = N / 2;
+    for (int y = y_first; y <= y_last; ++y)
+        filter_row<N>(src + static_cast<long>(y - r) * width, src + static_cast<long>(y) * width,
+                      dst + static_cast<long>(y) * width, width, power, sorted);
+}
+
+HVK_VECTOR_CLONES void filter_rows_3(const unsigned short* src, unsigned short* dst, int width, int y_first,
+                                     int y_last, double power, std::uint16_t* sorted) {
+    filter_rows<3>(src, dst, width, y_first, y_last, power, sorted);
+}
+HVK_VECTOR_CLONES void filter_rows_5(const unsigned short* src, unsigned short* dst, int width, int y_first,
+                                     int y_last, double power, std::uint16_t* sorted) {
+    filter_rows<5>(src, dst, width, y_first, y_last, power, sorted);
+}
+HVK_VECTOR_CLONES void filter_rows_7(const unsigned short* src, unsigned short* dst, int width, int y_first,
+                                     int y_last, double power, std::uint16_t* sorted) {
+    filter_rows<7>(src, dst, width, y_first, y_last, power, sorted);
 }
 
 // Rows too narrow for a block: the plain way.
@@ -222,15 +261,15 @@ void conditional_median(const unsigned short* src, unsigned short* dst, int widt
                         int radius, double power) {
     if (radius < 1 || radius > 3 || width <= 2 * radius) return;
     const int n = 2 * radius + 1;
-    const Networks& nets = networks(radius);
-    std::vector<std::uint16_t> sorted(static_cast<std::size_t>(n) * width);
-    for (int y = first_row + radius; y <= height - radius - 1; ++y) {
-        const unsigned short* rows = src + static_cast<long>(y - radius) * width;
-        const unsigned short* centre = src + static_cast<long>(y) * width;
-        unsigned short* out = dst + static_cast<long>(y) * width;
-        if (width - 2 * radius >= kLanes)
-            filter_row(rows, centre, out, width, n, power, nets, sorted.data());
-        else
-            filter_row_narrow(rows, centre, out, width, n, power);
+    const int y_first = first_row + radius, y_last = height - radius - 1;
+    if (width - 2 * radius < kLanes) {
+        for (int y = y_first; y <= y_last; ++y)
+            filter_row_narrow(src + static_cast<long>(y - radius) * width, src + static_cast<long>(y) * width,
+                              dst + static_cast<long>(y) * width, width, n, power);
+        return;
     }
+    std::vector<std::uint16_t> sorted(static_cast<std::size_t>(n) * width);
+    if (radius == 1) filter_rows_3(src, dst, width, y_first, y_last, power, sorted.data());
+    if (radius == 2) filter_rows_5(src, dst, width, y_first, y_last, power, sorted.data());
+    if (radius == 3) filter_rows_7(src, dst, width, y_first, y_last, power, sorted.data());
 }

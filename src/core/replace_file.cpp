@@ -48,8 +48,9 @@ const std::string& last_file_failure() { return g_last_failure; }
 
 ReplaceFile::~ReplaceFile() { Abandon(); }
 
-bool ReplaceFile::Open(const std::string& path) {
+bool ReplaceFile::Open(const std::string& path, bool durable) {
     Abandon();
+    durable_ = durable;
     g_last_failure.clear();
     shown_ = path;
     failed_ = false;
@@ -107,7 +108,7 @@ bool ReplaceFile::Write(const void* data, std::size_t n) {
 bool ReplaceFile::Commit() {
     if (!f_) return false;
     errno = 0;
-    bool ok = !failed_ && std::fflush(f_) == 0 && ::fsync(::fileno(f_)) == 0;
+    bool ok = !failed_ && std::fflush(f_) == 0 && (!durable_ || ::fsync(::fileno(f_)) == 0);
     if (ok && has_old_) {
         // Only the superuser may give a file away; anyone else keeps what they can.
         if (::fchown(::fileno(f_), old_uid_, old_gid_) != 0) {
@@ -126,6 +127,11 @@ bool ReplaceFile::Commit() {
         err = errno;
     }
     f_ = nullptr;
+    // A cache file is unlinked just before the rename: renaming over an
+    // existing file makes some file systems (ext4) start writing the new data
+    // out at once, which is the wait a cache does without. Should the rename
+    // then fail, the cache is missing until the next refresh writes it.
+    if (ok && !durable_) ::unlink(path_.c_str());
     if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) {
         ok = false;
         err = errno;

@@ -20,8 +20,11 @@ public:
 
     // Starts writing the new contents of `path`; false when the file may not be
     // changed or the temporary file cannot be created (no folder, no
-    // permission, no space).
-    bool Open(const std::string& path);
+    // permission, no space). A durable file (the user's images and settings)
+    // is forced to the disk before the rename; a cache that the program
+    // rebuilds whenever it is needed (the display files) is not, which saves
+    // the wait for the disk on every refresh.
+    bool Open(const std::string& path, bool durable = true);
     // One record, block or card: false on a short or failed write.
     bool Write(const void* data, std::size_t n);
     // Flushes, closes and renames over `path`; false (and the old file kept) on failure.
@@ -38,6 +41,7 @@ private:
     long written_ = 0;
     bool failed_ = false;
     bool has_old_ = false;
+    bool durable_ = true;
     mode_t old_mode_ = 0;
     uid_t old_uid_ = 0;
     gid_t old_gid_ = 0;

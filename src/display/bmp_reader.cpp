@@ -38,9 +38,15 @@ struct File {
 }  // namespace
 
 bool read_display_bmp(const std::string& path, platform::Dib& out) {
-    std::vector<unsigned char> bytes;
-    if (read_whole_file(path, static_cast<std::size_t>(kMaxFile), bytes) != WholeFile::Ok) return false;
-    return read_display_bmp_bytes(bytes.data(), bytes.size(), out);
+    // The file is read at every refresh: its buffer is kept between reads, so
+    // the bytes are neither zeroed first nor in freshly mapped memory.
+    static std::vector<unsigned char> bytes;
+    InFile in;
+    if (!in.Open(path) || in.Size() < 0 || in.Size() > kMaxFile) return false;
+    const auto n = static_cast<std::size_t>(in.Size());
+    if (bytes.size() < n) bytes.resize(n);
+    if (!in.Read(bytes.data(), n)) return false;
+    return read_display_bmp_bytes(bytes.data(), n, out);
 }
 
 bool read_display_bmp_bytes(const unsigned char* data, std::size_t byte_count, platform::Dib& out) {
@@ -75,21 +81,19 @@ bool read_display_bmp_bytes(const unsigned char* data, std::size_t byte_count, p
 
     unsigned char pal[1024];
     if (!file.read_at(palette_offset, pal, static_cast<std::size_t>(4 * colours))) return false;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * height));
-    if (!file.read_at(pixel_offset, rows.data(), rows.size())) return false;
 
-    platform::Dib dib;
-    dib.width = static_cast<int>(width);
-    dib.height = static_cast<int>(height);
-    dib.colors = static_cast<int>(colours);
-    for (int i = 0; i < colours; ++i) dib.palette[i] = {pal[4 * i + 2], pal[4 * i + 1], pal[4 * i]};
-    dib.pixels.resize(static_cast<std::size_t>(width * height));
+    // Everything checked: the picture goes straight into `out`, whose pixel
+    // storage is reused when it has the size already.
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.colors = static_cast<int>(colours);
+    out.palette = {};
+    for (int i = 0; i < colours; ++i) out.palette[i] = {pal[4 * i + 2], pal[4 * i + 1], pal[4 * i]};
+    out.pixels.resize(static_cast<std::size_t>(width * height));
     for (std::int64_t y = 0; y < height; ++y) {
         // Bottom-up files hold the picture's last row first.
         const std::int64_t src = top_down ? y : height - 1 - y;
-        const std::uint8_t* from = rows.data() + src * stride;
-        std::copy(from, from + width, dib.pixels.begin() + y * width);
+        std::memcpy(out.pixels.data() + y * width, data + pixel_offset + src * stride, static_cast<std::size_t>(width));
     }
-    out = std::move(dib);
     return true;
 }

@@ -100,6 +100,15 @@ std::size_t layout_rows(const unsigned char* pixels, unsigned char* bmp, int foc
 }
 
 // How many equal writes carry the pixels of each layout.
+// High bytes of `count` samples, in blocks of a fixed length that the
+// compiler turns into vector instructions.
+void reduce_samples(const unsigned short* __restrict plane, unsigned char* __restrict dest, long count) {
+    long k = 0;
+    for (; k + 64 <= count; k += 64)
+        for (int j = 0; j < 64; ++j) dest[k + j] = dv(plane[k + j]);
+    for (; k < count; ++k) dest[k] = dv(plane[k]);
+}
+
 int pixel_chunks(int focus, int geo) {
     if (focus_like(focus)) return 1;
     if (binned && !geo && !Big) return 8;
@@ -122,7 +131,7 @@ void setup_image(const unsigned short* plane, unsigned char* dest, int focus, in
         // A full frame is never resampled: the RZ geometry exists for binned frames only.
         count = binned ? 109044 : 436164;
     }
-    for (long k = 0; k < count; ++k) dest[k] = dv(plane[k]);
+    reduce_samples(plane, dest, count);
 }
 
 void setup_image(PlaneView plane, unsigned char* dest, int focus, int geo) {
@@ -249,8 +258,10 @@ std::unique_ptr<platform::Dib> picture_of(const unsigned char* header, const uns
 
 int write_bmp_file(const std::string& path, const unsigned char* header, const unsigned char* bmp, std::size_t n,
                    int chunks) {
+    // The display files are a cache rebuilt at every refresh: replaced safely,
+    // but not forced to the disk.
     ReplaceFile file;
-    if (!file.Open(path)) return kBmpCannotCreate;
+    if (!file.Open(path, false)) return kBmpCannotCreate;
     if (!file.Write(header, kBmpHeaderBytes)) return kBmpHeaderShort;
     const std::size_t chunk = n / static_cast<std::size_t>(chunks);
     for (int c = 0; c < chunks; ++c) {

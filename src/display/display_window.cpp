@@ -16,6 +16,9 @@
 #include "display/histogram_values.h"
 
 namespace {
+
+// The picture replaced last: its pixel storage serves the next load.
+std::unique_ptr<platform::Dib> g_spare;
 // Set while the window paints: a refresh run from the paint needs no second paint.
 bool g_painting = false;
 TDisplayWindow* g_display = nullptr;
@@ -62,9 +65,13 @@ void TDisplayWindow::image_prepare() {
 void TDisplayWindow::write_bitmap() { write_display_file(); }
 
 bool TDisplayWindow::LoadBitmapFile(const char* name) {
-    auto dib = std::make_unique<platform::Dib>();
+    // The picture before the current one lends its storage to the new one, so
+    // a refresh does not allocate (and have the system map and clear) the
+    // pixels again.
+    std::unique_ptr<platform::Dib> dib = g_spare ? std::move(g_spare) : std::make_unique<platform::Dib>();
     if (!name || !load_display_picture(name, *dib)) {
         // The previous picture, bitmap and palette stay.
+        g_spare = std::move(dib);
         messages(32);
         return false;
     }
@@ -74,10 +81,15 @@ bool TDisplayWindow::LoadBitmapFile(const char* name) {
 
 void TDisplayWindow::SetupFromDib(std::unique_ptr<platform::Dib> dib) {
     if (!dib || !dib->valid()) return;
+    g_spare = std::move(Dib);
     Dib = std::move(dib);
     Palette = std::make_unique<std::array<platform::Color, 256>>(Dib->palette);
-    // The device bitmap: the picture's indices shown through the window's palette.
-    Bitmap = std::make_unique<platform::Dib>(*Dib);
+    // The device bitmap: the picture's indices shown through the window's
+    // palette (copied into the bitmap already there when there is one).
+    if (Bitmap)
+        *Bitmap = *Dib;
+    else
+        Bitmap = std::make_unique<platform::Dib>(*Dib);
     Bitmap->palette = *Palette;
     PixelWidth = Dib->width;
     PixelHeight = Dib->height;

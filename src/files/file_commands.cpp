@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "calib/arithmetic.h"
+#include "calib/calibration.h"
 #include "core/planes.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "display/image_change.h"
 #include "files/auto_save.h"
 #include "core/file_io.h"
 #include "files/fits.h"
@@ -27,6 +30,7 @@ int delete_file = 0;
 int load_comparison = 0;
 char ComparisonFileName[50] = "";
 int Filter_Index = 3;
+char merge_type = 0;
 
 namespace {
 
@@ -129,13 +133,6 @@ void TDeleteDialog::EvInitDialog() { SetDlgItemText(kPath, path_); }
 // ---- The shared file-choosing routine ----
 
 void Merge_Image() {
-    if (!load_darkframe && !load_flatfield && !load_comparison && !delete_file) {
-        platform::message_box("Sorry, combining a file with the current image is not available yet in this version "
-                              "of " +
-                                  std::string(AppName) + ".",
-                              "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
-        return;
-    }
     static platform::FileDialogSpec spec = make_spec(false, "Open", kChooseFilters, "");
     spec.initial_name.clear();
     std::string path;
@@ -163,6 +160,38 @@ void Merge_Image() {
         if (dialog.Execute() == platform::IDOK) std::remove(platform::map_path(path).c_str());
         return;
     }
+    // Combining: the file goes into the work plane first, so a file that
+    // cannot be read leaves the image, the undo plane and the history alone.
+    if (LoadHVTempFile(path) == 1) return;
+    show_wait_cursor();
+    image.fred3 = &image_int;
+    trial.fred3 = &trial_int;
+    const char* line = merge_type == 'a' ? nullptr : merge_type == 's' ? "Dark Frame Subtracted" : "Flat Field Applied";
+    change_image(line, [](unsigned short* plane, unsigned short*) {
+        if (merge_type == 'a') {
+            do_average_image(plane, trial_int);
+        } else if (merge_type == 's') {
+            do_subtract_image(plane, trial_int);
+        } else {
+            // The flat's level: the mean of rows 10 … 19, columns 5 … width2 − 1.
+            double sum = 0;
+            for (int y = 10; y < 20; ++y)
+                for (int x = 5; x < width2; ++x) sum += trial_int[static_cast<long>(y) * width1 + x];
+            const double avg = sum / (binned ? 3700 : 7460);
+            progress = 10;
+            std::snprintf(progress_caption, sizeof progress_caption, "%s", "FLAT FIELD PROGRESS");
+            TProgressDialog window;
+            window.Create();
+            for (int row = (has_label_band(plane) ? 10 : 0) + 1; row < height1 - 1; ++row) {
+                window.ProgressUpdate();
+                do_flat_field(plane, trial_int, avg, row);
+                ++progress;
+            }
+            window.Destroy();
+        }
+    });
+    fits_copy_text(lastdir, 51, current_folder());
+    restore_cursor();
 }
 
 // ---- Commands ----

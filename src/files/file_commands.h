@@ -13,6 +13,7 @@ extern int save_FITS;                // CmFileSave writes a FITS file (0)
 extern int delete_file;              // Merge_Image deletes the chosen file (0)
 extern int load_comparison;          // Merge_Image records the chosen comparison file (0)
 extern char ComparisonFileName[50];  // full path of the comparison file chosen last, at most 49 characters ("")
+extern char merge_type;              // what Merge_Image does with the chosen file: 's' subtract, 'a' average, else flat field
 extern int Filter_Index;             // file type preselected in the next file dialog: 1 native, 2 FITS, 3 all (3)
 
 // The filter lists of the dialogs, as the system writes them ("name|pattern|…|").
@@ -33,8 +34,9 @@ const std::string& current_folder();
 
 // The shared file-choosing routine: runs the choose dialog and, by the mode
 // flag its caller set, records the path as the dark frame, flat field or
-// comparison file, or offers the file for deletion. The combining modes of the
-// Merging menu are not in this version and say so.
+// comparison file, or offers the file for deletion; with no flag set it loads
+// the file into the work plane and combines it with the image by merge_type
+// (with the undo copy, the history line and the refresh).
 void Merge_Image();
 
 // The File menu's commands.

@@ -114,6 +114,11 @@ TEST(ConditionalMedianEdges, WritesOnlyTheInterior) {
         }
 }
 
+TEST(ConditionalMedianEdges, SixTenthsAsAFloatGivesTheSameLimitForEveryRange) {
+    const double p = 0.6, pf = 0.6f;
+    for (int range = 0; range <= 65535; ++range) ASSERT_EQ(static_cast<int>(range * p), static_cast<int>(range * pf)) << range;
+}
+
 // The guider's 3 × 3 noise filter is the same operation at power 0.6, over
 // the guider frame's interior; its border stays.
 TEST(ConditionalMedianEdges, GuiderNoiseFilterIsTheRadiusOneMedianAtSixTenths) {
@@ -125,10 +130,13 @@ TEST(ConditionalMedianEdges, GuiderNoiseFilterIsTheRadiusOneMedianAtSixTenths) {
         reference::conditional_median(before.data(), plain.data(), kGuiderWidth, kGuiderHeight, 0, 1, 0.6);
         guider_noise_filter(frame.data(), work.data());
         ASSERT_EQ(frame, plain);
-        // The float power of the median filter's dialog gives the same result.
-        std::vector<unsigned short> dialog = before;
-        conditional_median(before.data(), dialog.data(), kGuiderWidth, kGuiderHeight, 0, 1, power_of(6));
-        ASSERT_EQ(dialog, plain);
+        // The float power of the median filter's dialog, and 0.6 in double,
+        // give the same result.
+        for (const double p : {power_of(6), 0.6}) {
+            std::vector<unsigned short> other = before;
+            conditional_median(before.data(), other.data(), kGuiderWidth, kGuiderHeight, 0, 1, p);
+            ASSERT_EQ(other, plain) << p;
+        }
     }
 }
 

@@ -44,6 +44,30 @@ TEST_F(Replace, CommitReplacesAndReportsTheFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no temporary left";
 }
 
+// A cache (the display files) is replaced the same way, only not forced to
+// the disk: new contents, the old permissions, no temporary left.
+TEST_F(Replace, CacheFileIsReplacedLikeAnyOther) {
+    std::ofstream(path) << "old picture";
+    ::chmod(path.c_str(), 0640);
+    for (const char* contents : {"first", "second refresh"}) {
+        ReplaceFile f;
+        ASSERT_TRUE(f.Open(path, false));
+        ASSERT_TRUE(f.Write(contents, std::strlen(contents)));
+        ASSERT_TRUE(f.Commit());
+        EXPECT_EQ(Read(), contents);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no temporary left";
+    {
+        ReplaceFile f;
+        ASSERT_TRUE(f.Open(path, false));
+        ASSERT_TRUE(f.Write("half", 4));
+    }
+    EXPECT_EQ(Read(), "second refresh");
+}
+
 TEST_F(Replace, AbandonedOrFailedWriteKeepsTheOldFile) {
     std::ofstream(path) << "old contents";
     {

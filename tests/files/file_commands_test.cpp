@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/command_ids.h"
 #include "core/messages.h"
+#include "core/state.h"
 #include "files/file_commands.h"
 #include "files/fits.h"
 #include "files/fits_dialog.h"
@@ -309,12 +312,16 @@ TEST_F(FileCommands, EditAutoSaveTextsKeepsThemInTheSettingsFile) {
     EXPECT_STREQ(FITS_Obs, "Observer B");
 }
 
-TEST_F(FileCommands, CombiningChoicesSayTheyAreNotAvailable) {
+TEST_F(FileCommands, CancelledCombiningChoiceChangesNothing) {
     Start();
+    std::memset(process_info, 0, sizeof process_info);
+    const std::vector<unsigned short> before(image_int, image_int + kPlaneSamples);
+    Script("file cancel\n");
     Merge_Image();
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("not available yet"), std::string::npos);
-    EXPECT_TRUE(backend.Events("file-dialog").empty());
+    EXPECT_EQ(backend.Events("file-dialog").size(), 1u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(std::vector<unsigned short>(image_int, image_int + kPlaneSamples), before);
+    EXPECT_EQ(std::string(process_info[0]), "");
 }
 
 }  // namespace

@@ -258,11 +258,21 @@ TEST_F(MainWindow, AboutNamesTheProgramAndVersion) {
 TEST_F(MainWindow, CommandsNotYetBuiltSaySoAndChangeNothing) {
     Start();
     image_int[10] = 1234;
-    window().SendCommand(CM_HIGHLOW);
-    EXPECT_NE(LastEvent("box").find("High Pass, Low Power"), std::string::npos);
-    EXPECT_EQ(image_int[10], 1234);
-    window().SendCommand(CM_CONTRAST_STRETCH);
-    EXPECT_NE(LastEvent("box").find("contrast_stretch"), std::string::npos);
+    // The Contrast, Filters and Merging menus are built.
+    for (const auto& e : command_table()) {
+        if (e.menu == MenuId::Contrast || e.menu == MenuId::Filters || e.menu == MenuId::Merging ||
+            e.id == CM_CONTRAST_STRETCH || e.id == CM_MAXSTRETCH_ON || e.id == CM_MAXSTRETCH_OFF) {
+            EXPECT_NE(e.handler, nullptr) << e.function;
+        }
+    }
+    // Any command still without a handler says so and leaves the image alone.
+    for (const auto& e : command_table()) {
+        if (e.handler || e.menu == MenuId::Internal) continue;
+        window().SendCommand(e.id);
+        EXPECT_NE(LastEvent("box").find("not available yet"), std::string::npos) << e.function;
+        EXPECT_EQ(image_int[10], 1234) << e.function;
+        break;
+    }
 }
 
 TEST_F(MainWindow, VerticalSmoothingRunsFromTheFiltersMenu) {

@@ -1,0 +1,34 @@
+// The Merging menu: dark-frame subtraction, flat fielding and averaging with a
+// chosen file (through Merge_Image), and the two-image merge under the
+// modeless "MERGE IMAGES" dialog, which shifts a second image onto the first by
+// a star marked in both and adds or averages them.
+#pragma once
+#include "platform/dialog.h"
+
+extern int average;   // the merge averages instead of adding (0)
+
+class TMergeDialog : public platform::TDialog {
+public:
+    TMergeDialog();
+    void EvCommand(int id) override;
+    void EvPaint(platform::DC& dc) override;
+    void EvClosed(int result) override;
+    void MergeDo();
+    void MergeKill();
+    void SetAverage();
+    void SetCentre();
+    void Dialog13Help();
+    static constexpr int kResource = 13;
+    static constexpr int kMerge = 1, kCancel = 2, kHelp = 9, kOriginal = 101, kSecond = 102, kAverage = 103;
+    static constexpr int kOrigX = 104, kMergeX = 105, kOrigY = 106, kMergeY = 107, kCentre = 108;
+};
+
+// Shifts `second` by the star's move from (ox, oy) to (tx, ty) onto `first`
+// and adds (at most 65535) or averages them into `first`; then copies `first`
+// into `second`. Rows from the label band on (10 when either plane carries it).
+void do_merge(unsigned short* second, unsigned short* first, int ox, int oy, int tx, int ty, int average_them);
+
+void Subtract_Image();
+void Flat_Image();
+void Average_Image();
+void Add_Image();
