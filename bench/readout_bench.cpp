@@ -3,8 +3,10 @@
 // guider noise filter, each beside a plain copy of one full plane for scale.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -119,5 +121,31 @@ void BM_GuiderNoiseFilter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GuiderNoiseFilter)->Unit(benchmark::kMillisecond);
+
+// The same filter done the plain way (a sort of each 3 × 3 box), for scale.
+void BM_GuiderNoiseFilterPlainSort(benchmark::State& state) {
+    constexpr int w = kGuiderWidth;
+    std::vector<unsigned short> frame(kGuiderSamples), work(kGuiderSamples);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < kGuiderHeight; ++y)
+        for (int x = 0; x < w; ++x) frame[y * w + x] = sky(y, x, seed);
+    for (auto _ : state) {
+        for (int y = 1; y <= kGuiderHeight - 2; ++y) {
+            for (int x = 1; x <= w - 2; ++x) {
+                unsigned short n[9];
+                int k = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) n[k++] = frame[(y + dy) * w + x + dx];
+                std::sort(n, n + 9);
+                const int threshold = static_cast<int>((n[8] - n[0]) * 0.6);
+                const int s = frame[y * w + x];
+                work[y * w + x] = static_cast<unsigned short>(std::abs(n[4] - s) > threshold ? n[4] : s);
+            }
+        }
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GuiderNoiseFilterPlainSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/headless_serial_trace.h"
 #include "platform/headless/script_file.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
@@ -29,7 +30,7 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: hvk_r4 [--camera sim|usb[:VID:PID]]\n"
         "       hvk_r4 --headless --script FILE|- [--camera ...] [--clock real|virtual]\n"
-        "              [--epoch YYYY-MM-DDTHH:MM:SS]\n"
+        "              [--epoch YYYY-MM-DDTHH:MM:SS] [--trace serial]\n"
         "       hvk_r4 --udev-rule VID:PID\n"
         "  --camera      camera interface: the simulator or a USB device (hex ids);\n"
         "                default $HVK_R4_CAMERA, else usb\n"
@@ -44,6 +45,8 @@ void usage(std::FILE* to) {
         "                the simulator)\n"
         "  --epoch T     script mode's calendar starts at T (UT) instead of the\n"
         "                computer's time, e.g. 2025-01-01T18:50:00\n"
+        "  --trace serial  script mode's transcript shows every byte written to and\n"
+        "                read from the camera's serial ports (the mount, the filter wheel)\n"
         "Files go to $HVK_R4_ROOT, else $XDG_DATA_HOME/hvk_r4, else ~/.local/share/hvk_r4.\n",
         to);
 }
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string script_path;
     std::optional<std::string> clock_choice, epoch_text;   // as given, when given
+    bool trace_serial = false;
     if (const char* env = std::getenv("HVK_R4_CAMERA"); env && *env) camera_choice = env;
 
     for (int i = 1; i < argc; ++i) {
@@ -163,6 +167,13 @@ int main(int argc, char** argv) {
             epoch_text = value("--epoch");
         } else if (a.rfind("--epoch=", 0) == 0) {
             epoch_text = a.substr(8);
+        } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
+            const std::string what = a == "--trace" ? value("--trace") : a.substr(8);
+            if (what != "serial") {
+                std::fprintf(stderr, "hvk_r4: unknown trace '%s' (use serial)\n", what.c_str());
+                return 2;
+            }
+            trace_serial = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -178,8 +189,9 @@ int main(int argc, char** argv) {
     }
 
     const bool script_mode = headless || !script_path.empty();
-    if (!script_mode && (clock_choice || epoch_text)) {
-        std::fprintf(stderr, "hvk_r4: --clock and --epoch belong to script mode (--headless --script FILE)\n");
+    if (!script_mode && (clock_choice || epoch_text || trace_serial)) {
+        std::fprintf(stderr,
+                     "hvk_r4: --clock, --epoch and --trace belong to script mode (--headless --script FILE)\n");
         return 2;
     }
     if (script_mode) {
@@ -203,7 +215,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         backend.SetTranscriptStream(&std::cout);
-        return run_program(backend);
+        if (trace_serial) platform::headless::start_serial_trace(backend);
+        const int rc = run_program(backend);
+        platform::headless::stop_serial_trace();
+        return rc;
     }
 
 #ifdef HVK_HAVE_QT

@@ -1,11 +1,13 @@
 #include "camera/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "camera/transport.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "platform/serial_trace.h"
 
 int filter_wheel_comport = 2;
 short Filterbox_Filter = 1;
@@ -70,6 +72,8 @@ void serial_read(int port, int length) {
     header(kToDevice, kSerialRead, 0, port, length);
     send(kSetupBytes);
     receive(length);
+    platform::note_serial(port, false, reinterpret_cast<const unsigned char*>(ReportBuffer),
+                         static_cast<std::size_t>(BytesReturned));
 }
 
 // Copies a serial reply up to the first '#' (dropped), at most 33 characters.
@@ -169,6 +173,8 @@ void WriteSerial(int port, const char* data, int len) {
     // The characters up to the terminating zero; what `len` counts beyond them stays zero.
     if (data) std::memcpy(camdata + kSetupBytes, data, strnlen(data, kMaxParameters));
     send(kSetupBytes + static_cast<long>(len));
+    const long sent = std::clamp(static_cast<long>(len), 0L, static_cast<long>(kMaxParameters));
+    platform::note_serial(port, true, camdata + kSetupBytes, static_cast<std::size_t>(sent));
 }
 
 void ReadSerial(int port) {

@@ -7,6 +7,7 @@
 
 #include "camera/commands.h"
 #include "camera/transport.h"
+#include "core/conditional_median.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "platform/host.h"
@@ -128,20 +129,7 @@ void guider_dark_subtract(unsigned short* frame, const unsigned short* dark) {
 
 void guider_noise_filter(unsigned short* frame, unsigned short* work) {
     constexpr int w = kGuiderWidth;
-    for (int y = 1; y <= kGuiderHeight - 2; ++y) {
-        for (int x = 1; x <= w - 2; ++x) {
-            unsigned short n[9];
-            int k = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) n[k++] = frame[(y + dy) * w + x + dx];
-            std::sort(n, n + 9);
-            const int lo = n[0], med = n[4], hi = n[8];
-            const int threshold = static_cast<int>((hi - lo) * 0.6);
-            const int s = frame[y * w + x];
-            const int diff = med > s ? med - s : s - med;
-            work[y * w + x] = static_cast<unsigned short>(diff > threshold ? med : s);
-        }
-    }
+    conditional_median(frame, work, w, kGuiderHeight, 0, 1, 0.6);
     // Only the filtered interior goes back; the border rows and columns stay.
     for (int y = 1; y <= kGuiderHeight - 2; ++y)
         std::memcpy(frame + y * w + 1, work + y * w + 1, (w - 2) * sizeof(unsigned short));

@@ -85,7 +85,8 @@ void apply_gain(unsigned short* samples, long count, int factor);
 // Subtracts a dark frame from the 145000 samples of a guider frame; never below 0.
 void guider_dark_subtract(unsigned short* frame, const unsigned short* dark);
 // The guider noise filter over rows 1 … 288 and columns 1 … 498 of a 500 × 290
-// frame: a sample that differs from its 3 × 3 median by more than 0.6 of the
+// frame (the conditional median of radius 1 and power 0.6): a sample that
+// differs from its 3 × 3 median by more than 0.6 of the
 // neighbourhood's range becomes the median. `work` receives the filtered
 // samples first; the border keeps its values.
 void guider_noise_filter(unsigned short* frame, unsigned short* work);

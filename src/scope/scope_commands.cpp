@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "scope/scope_state.h"
+#include "scope/telescope_dialog.h"
 
 namespace {
 platform::CommandState CeControl() { return {telescope != 'n', false}; }
@@ -10,7 +11,7 @@ platform::CommandState CeControl() { return {telescope != 'n', false}; }
 
 CommandSlice scope_command_slice() {
     return {{
-        {CM_TELESCOPE, MenuId::File, 180, "Telescope &Control", true, nullptr, CeControl, "CmControl",
+        {CM_TELESCOPE, MenuId::File, 180, "Telescope &Control", true, CmControl, CeControl, "CmControl",
          "Control a LX200 telescope or Autoguider port"},
     }, {}};
 }

@@ -20,6 +20,11 @@ MountParams MountParamsOf(const CameraModel::Params& p) {
     m.drift_y_px_per_s = p.drift_y_px_per_s;
     m.guide_rate_px_per_s = p.guide_rate_px_per_s;
     m.dec_backlash_px = p.dec_backlash_px;
+    m.pixel_scale_arcsec = p.pixel_scale_arcsec;
+    m.camera_angle_deg = p.camera_angle_deg;
+    m.start_ra_hours = p.start_ra_hours;
+    m.start_dec_deg = p.start_dec_deg;
+    m.recentre_px = p.recentre_px;
     return m;
 }
 
@@ -54,7 +59,10 @@ void CameraModel::SetParams(const Params& params) {
 
 void CameraModel::Rebuild() {
     StarFieldParams sp;
-    sp.seed = params_.seed;
+    // The starting field comes from the seed alone; every later field of the
+    // mount from the seed and the place it shows.
+    field_shown_ = mount_.field_number();
+    sp.seed = field_shown_ == 0 ? params_.seed : MixSeed(params_.seed, mount_.field_seed());
     sp.star_count = params_.star_count;
     sp.x_min = -params_.star_margin_px;
     sp.x_max = kMainWidth + params_.star_margin_px;
@@ -93,6 +101,28 @@ std::int64_t CameraModel::Now() {
 }
 
 std::int64_t CameraModel::elapsed_ms() { return Now(); }
+
+void CameraModel::FollowMountField() {
+    // The hot pixels come from the seed alone: only the stars change.
+    if (mount_.field_number() != field_shown_) Rebuild();
+}
+
+void CameraModel::StartFocuser(int direction, double steps_per_s) {
+    StopFocuser();
+    focuser_direction_ = direction > 0 ? 1 : direction < 0 ? -1 : 0;
+    focuser_speed_ = std::max(0.0, steps_per_s);
+    focuser_since_ = Now();
+}
+
+void CameraModel::StopFocuser() {
+    const std::int64_t t = Now();
+    if (focuser_direction_ != 0) {
+        const double steps = focuser_speed_ * static_cast<double>(t - focuser_since_) / 1000.0;
+        focuser_position_ += focuser_direction_ * static_cast<int>(std::floor(steps));
+    }
+    focuser_direction_ = 0;
+    focuser_speed_ = 0.0;
+}
 
 SkyOffset CameraModel::sky_offset() { return mount_.OffsetAt(Now()); }
 
@@ -197,6 +227,8 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
                                   const SkyMapping* mapping) {
     const std::size_t n = static_cast<std::size_t>(w.width) * w.height;
     rates.assign(n, 0.0f);
+    mount_.OffsetAt(now);
+    FollowMountField();
     std::vector<std::int64_t> groups;
     for (int i = 0; i < w.height; ++i) {
         const std::int64_t t0 = reset[w.y0 + i * w.row_step];

@@ -134,8 +134,25 @@ public:
         // Mount (pixels of the main sensor)
         double drift_x_px_per_s = 0.02;
         double drift_y_px_per_s = -0.01;
-        double guide_rate_px_per_s = 3.0;
+        double guide_rate_px_per_s = 3.0;   // 7.5"/s at 2.5"/px: half the sidereal rate
         double dec_backlash_px = 2.0;
+        double pixel_scale_arcsec = 2.5;
+        double camera_angle_deg = 0.0;      // camera axes against the mount's axes
+        double start_ra_hours = 0.0;        // where the mount points at start
+        double start_dec_deg = 40.0;
+        double recentre_px = 150.0;         // a longer manual move shows a new field
+        // The LX200 rates besides the guide rate: centre 16 times sidereal,
+        // find 1 degree per second, slew 4 degrees per second.
+        double centre_rate_px_per_s = 96.0;
+        double find_rate_px_per_s = 1440.0;
+        double slew_rate_deg_per_s = 4.0;
+        // The site: latitude, and local sidereal time at the device's start.
+        double site_latitude_deg = 52.0;
+        double start_lst_hours = 0.0;
+
+        // Focuser speeds, in steps per second
+        double focuser_fast_steps_per_s = 200.0;
+        double focuser_slow_steps_per_s = 20.0;
 
         // Guider camera: its view of the sky and its own electronics (8-bit counts)
         double guider_rotation_deg = 7.0;
@@ -216,6 +233,10 @@ public:
     void SetFocuserPosition(int position) { focuser_position_ = position; }
     int focuser_position() const { return focuser_position_; }
     double current_defocus_px() const;   // total defocus FWHM term in use
+    // Runs the focuser in (-1) or out (+1) at a speed until stopped; the
+    // position counts whole steps taken.
+    void StartFocuser(int direction, double steps_per_s);
+    void StopFocuser();
 
     // --- Inspection ------------------------------------------------------
     StarField& star_field() { return star_field_; }
@@ -239,6 +260,8 @@ private:
     std::int64_t Now();
     void Spend(std::uint32_t ms);   // lets ms pass on the clock
     void Rebuild();
+    // Scatters the stars of the mount's field when it has changed.
+    void FollowMountField();
     void RenderStarRates(std::vector<float>& rates, const RenderWindow& window,
                          const std::int64_t* reset, std::int64_t now, const SkyMapping* mapping);
     std::vector<std::uint8_t> ReadMain(const ReadRequest& r, std::int64_t now, std::uint64_t stream);
@@ -267,6 +290,10 @@ private:
     std::map<int, Port> ports_;
     int filter_position_ = 1;
     int focuser_position_ = 0;
+    int focuser_direction_ = 0;
+    double focuser_speed_ = 0.0;
+    std::int64_t focuser_since_ = 0;
+    int field_shown_ = 0;   // the mount's field the star field was scattered for
 
     std::uint64_t wipe_count_ = 0;
     std::uint64_t clear_vertical_count_ = 0;

@@ -1,12 +1,34 @@
 #include "sim/mount_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sim {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The seed of the stars around a pointing: the same place shows the same stars.
+std::uint64_t SeedOf(const Pointing& p) {
+    const auto ra = static_cast<std::uint64_t>(std::llround(p.ra_hours * 60.0 * 15.0));   // arc minutes
+    const auto dec = static_cast<std::uint64_t>(std::llround((p.dec_deg + 90.0) * 60.0));
+    return (ra << 20) ^ dec ^ 0x5EED000000000000ULL;
+}
+
+Pointing Normalized(double ra_hours, double dec_deg) {
+    ra_hours = std::fmod(ra_hours, 24.0);
+    if (ra_hours < 0.0) ra_hours += 24.0;
+    return {ra_hours, std::clamp(dec_deg, -90.0, 90.0)};
+}
+
+}  // namespace
 
 MountModel::MountModel(const MountParams& params, std::int64_t start_ms) : params_(params) {
     knots_.push_back({static_cast<double>(start_ms), 0.0, 0.0});
     gap_ = std::max(0.0, params_.dec_backlash_px);
+    origin_ = Normalized(params_.start_ra_hours, params_.start_dec_deg);
+    slew_from_ = origin_;
 }
 
 void MountModel::SetParams(const MountParams& params, std::int64_t t) {
@@ -15,10 +37,54 @@ void MountModel::SetParams(const MountParams& params, std::int64_t t) {
     gap_ = std::clamp(gap_, 0.0, std::max(0.0, params_.dec_backlash_px));
 }
 
-void MountModel::SetGuideMotion(int x_dir, int y_dir, std::int64_t t) {
+void MountModel::SetGuideMotion(int x_dir, int y_dir, std::int64_t t) { SetMotion(x_dir, y_dir, -1.0, t); }
+
+void MountModel::SetMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t) {
     AdvanceTo(t);
     x_dir_ = std::clamp(x_dir, -1, 1);
     y_dir_ = std::clamp(y_dir, -1, 1);
+    move_rate_ = rate_px_per_s;
+    // A long move has left the stars around the field's origin behind.
+    if (x_dir_ == 0 && y_dir_ == 0 && std::hypot(travel_x_, travel_y_) > params_.recentre_px) {
+        NewField(Settled(), t);
+    }
+}
+
+Pointing MountModel::Settled() const {
+    const double deg_per_px = params_.pixel_scale_arcsec / 3600.0;
+    const double dec = origin_.dec_deg - travel_y_ * deg_per_px;
+    const double cos_dec = std::max(1e-6, std::cos(std::clamp(dec, -90.0, 90.0) * kPi / 180.0));
+    return Normalized(origin_.ra_hours - travel_x_ * deg_per_px / cos_dec / 15.0, dec);
+}
+
+void MountModel::NewField(const Pointing& p, std::int64_t t) {
+    const SkyOffset now = Interpolate(static_cast<double>(t));
+    Jump(-now.x, -now.y, t);
+    origin_ = p;
+    travel_x_ = travel_y_ = 0.0;
+    ++field_number_;
+    field_seed_ = SeedOf(p);
+}
+
+Pointing MountModel::PointingAt(std::int64_t t) {
+    AdvanceTo(t);
+    if (t >= slew_end_ || slew_end_ <= slew_start_) return Settled();
+    // On the way: each coordinate moves at a steady pace, right ascension the short way round.
+    const double f = static_cast<double>(t - slew_start_) / static_cast<double>(slew_end_ - slew_start_);
+    double dra = origin_.ra_hours - slew_from_.ra_hours;
+    if (dra > 12.0) dra -= 24.0;
+    if (dra < -12.0) dra += 24.0;
+    return Normalized(slew_from_.ra_hours + f * dra,
+                      slew_from_.dec_deg + f * (origin_.dec_deg - slew_from_.dec_deg));
+}
+
+void MountModel::GoTo(const Pointing& target, std::int64_t t, std::int64_t arrive_t) {
+    const Pointing from = PointingAt(t);
+    SetMotion(0, 0, -1.0, t);
+    NewField(Normalized(target.ra_hours, target.dec_deg), t);
+    slew_from_ = from;
+    slew_start_ = t;
+    slew_end_ = std::max(arrive_t, t);
 }
 
 void MountModel::Jump(double dx, double dy, std::int64_t t) {
@@ -33,10 +99,13 @@ void MountModel::AdvanceTo(std::int64_t t_ms) {
     const double t = static_cast<double>(t_ms);
     if (t <= last.t) return;
     const double dt = (t - last.t) / 1000.0;
-    const double rate = std::max(0.0, params_.guide_rate_px_per_s);
-    const double vx = params_.drift_x_px_per_s + x_dir_ * rate;
+    const double rate = std::max(0.0, move_rate_ < 0.0 ? params_.guide_rate_px_per_s : move_rate_);
+    // The axes move along the camera's axes turned by the camera angle.
+    const double angle = params_.camera_angle_deg * kPi / 180.0;
+    const double c = std::cos(angle), sn = std::sin(angle);
+    const double ax = x_dir_ * rate;   // right ascension axis, pixels per second
 
-    double guide_y = 0.0;
+    double axis_y = 0.0;
     bool split = false, guided_y = false;
     if (y_dir_ != 0 && rate > 0.0) {
         const double backlash = std::max(0.0, params_.dec_backlash_px);
@@ -46,16 +115,22 @@ void MountModel::AdvanceTo(std::int64_t t_ms) {
         if (consumed > 0.0 && consumed < travel) {
             // The gears engage part way: the sky starts moving from here on.
             const double tb = consumed / rate;
-            knots_.push_back({last.t + tb * 1000.0, last.x + vx * tb,
-                              last.y + params_.drift_y_px_per_s * tb});
+            knots_.push_back({last.t + tb * 1000.0, last.x + (params_.drift_x_px_per_s + c * ax) * tb,
+                              last.y + (params_.drift_y_px_per_s + sn * ax) * tb});
             split = true;
         }
         gap_ += y_dir_ * consumed;
-        guide_y = y_dir_ * (travel - consumed);
+        axis_y = y_dir_ * (travel - consumed);
         guided_y = consumed < travel;
     }
-    const double vy = params_.drift_y_px_per_s + (guided_y ? y_dir_ * rate : 0.0);
-    const Knot next{t, last.x + vx * dt, last.y + params_.drift_y_px_per_s * dt + guide_y};
+    const double ay = guided_y ? y_dir_ * rate : 0.0;
+    const double vx = params_.drift_x_px_per_s + c * ax - sn * ay;
+    const double vy = params_.drift_y_px_per_s + sn * ax + c * ay;
+    const double axis_x = ax * dt;
+    travel_x_ += axis_x;
+    travel_y_ += axis_y;
+    const Knot next{t, last.x + params_.drift_x_px_per_s * dt + c * axis_x - sn * axis_y,
+                    last.y + params_.drift_y_px_per_s * dt + sn * axis_x + c * axis_y};
     // Motion that goes on as before only moves the end of the last piece, so
     // the path keeps one corner per change of motion, not one per question.
     if (!split && extendable_ && knots_.size() >= 2 && vx == piece_vx_ && vy == piece_vy_) {

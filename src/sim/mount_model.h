@@ -11,6 +11,14 @@
 // The offset is piecewise linear in time. The model keeps the corner points
 // ("knots") so the mean offset over an exposure can be computed exactly: one
 // per change of motion, however often the offset is asked for.
+//
+// The mount also knows where it points (right ascension and declination). Its
+// two axes move the sky along the camera's axes turned by the camera angle:
+// motion west moves the sky towards +x, south towards +y, at angle 0. A go-to
+// points the mount at new coordinates and shows a new field of stars (a new
+// field number, whose seed comes from the coordinates); so does the end of a
+// manual move that carried the sky further than recentre_px, since the stars
+// scattered around the first field do not reach that far.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +26,13 @@
 
 namespace sim {
 
-// Autoguider relay bits (the value byte of the relay command). A set bit
-// closes the relay and moves the mount at the guide rate in that direction.
-inline constexpr std::uint8_t kRelayNorth = 0x01;
+// Autoguider relay bits (the value byte of the relay command), as the
+// interface's socket is wired. A set bit closes the relay and moves the mount
+// at the guide rate in that direction.
+inline constexpr std::uint8_t kRelayWest = 0x01;
 inline constexpr std::uint8_t kRelaySouth = 0x02;
-inline constexpr std::uint8_t kRelayEast = 0x04;
-inline constexpr std::uint8_t kRelayWest = 0x08;
+inline constexpr std::uint8_t kRelayNorth = 0x04;
+inline constexpr std::uint8_t kRelayEast = 0x08;
 
 // How the sky moves on the main sensor for each relay: west +x, east -x,
 // south +y, north -y. Opposite relays closed together cancel.
@@ -39,6 +48,20 @@ struct MountParams {
     double drift_y_px_per_s = 0.0;
     double guide_rate_px_per_s = 3.0;
     double dec_backlash_px = 0.0;
+    // Pointing: arc seconds of sky per main-sensor pixel, the angle of the
+    // camera's axes against the mount's, and where the mount points at start.
+    double pixel_scale_arcsec = 2.5;
+    double camera_angle_deg = 0.0;
+    double start_ra_hours = 0.0;
+    double start_dec_deg = 40.0;
+    // A manual move that carried the sky further than this shows a new field.
+    double recentre_px = 150.0;
+};
+
+// Where the mount points: right ascension in hours (0 ... 24), declination in degrees.
+struct Pointing {
+    double ra_hours = 0.0;
+    double dec_deg = 0.0;
 };
 
 struct SkyOffset {
@@ -56,6 +79,9 @@ public:
 
     // Starts or stops guide motion: x_dir and y_dir are -1, 0 or +1.
     void SetGuideMotion(int x_dir, int y_dir, std::int64_t t);
+    // Starts or stops motion at a rate of its own (pixels per second): x_dir
+    // +1 west, -1 east; y_dir +1 south, -1 north.
+    void SetMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t);
     void SetRelays(std::uint8_t bits, std::int64_t t) {
         SetGuideMotion(RelayXDirection(bits), RelayYDirection(bits), t);
     }
@@ -64,6 +90,17 @@ public:
 
     // Moves the sky instantly by (dx, dy) at time t (a slew or a jump).
     void Jump(double dx, double dy, std::int64_t t);
+
+    // Where the mount points at time t; during a go-to, on the way at a steady pace.
+    Pointing PointingAt(std::int64_t t);
+    // Stops all motion and slews to the target, arriving at arrive_t; the new
+    // field shows from t.
+    void GoTo(const Pointing& target, std::int64_t t, std::int64_t arrive_t);
+    bool Slewing(std::int64_t t) const { return t < slew_end_; }
+    // The field of stars in view: 0 the starting one, a new number for each
+    // new field, and the seed of its stars.
+    int field_number() const { return field_number_; }
+    std::uint64_t field_seed() const { return field_seed_; }
 
     // Offset at time t (t must not go back before the latest time seen).
     SkyOffset OffsetAt(std::int64_t t);
@@ -82,11 +119,24 @@ private:
     };
     void AdvanceTo(std::int64_t t);
     SkyOffset Interpolate(double t) const;
+    // Pointing from the field's origin and the axes' travel since.
+    Pointing Settled() const;
+    // Makes `p` the origin of a new field with the sky offset back at zero.
+    void NewField(const Pointing& p, std::int64_t t);
 
     MountParams params_;
     std::vector<Knot> knots_;
     int x_dir_ = 0;
     int y_dir_ = 0;
+    double move_rate_ = -1.0;   // pixels per second; negative: the guide rate
+    // Pointing: the origin of the field in view, how far the axes have moved
+    // since (pixels, +x west, +y south), and the go-to under way.
+    Pointing origin_;
+    double travel_x_ = 0.0, travel_y_ = 0.0;
+    Pointing slew_from_;
+    std::int64_t slew_start_ = 0, slew_end_ = 0;
+    int field_number_ = 0;
+    std::uint64_t field_seed_ = 0;
     // Position inside the declination gear gap: 0 = engaged for -y motion,
     // dec_backlash_px = engaged for +y motion.
     double gap_ = 0.0;

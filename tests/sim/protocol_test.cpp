@@ -320,7 +320,7 @@ TEST_F(SimProtocolTest, RelayCommandsAreRecordedWithTheirTime) {
     EXPECT_EQ(ev[2].time_ms, 10150u);
     EXPECT_EQ(ev[2].bits, sim::kRelayEast | sim::kRelaySouth);
     EXPECT_EQ(cam->relays(), sim::kRelayEast | sim::kRelaySouth);
-    EXPECT_EQ(hooked, (std::vector<std::uint8_t>{1, 0, 6}));
+    EXPECT_EQ(hooked, (std::vector<std::uint8_t>{sim::kRelayNorth, 0, sim::kRelayEast | sim::kRelaySouth}));
 }
 
 // ---- The link's time ----

@@ -1,6 +1,7 @@
 #include "platform/usb/sim_bus.h"
 
 #include "platform/host.h"
+#include "sim/lx200.h"
 #include "sim/protocol.h"
 
 namespace platform::usb {
@@ -8,9 +9,15 @@ namespace platform::usb {
 struct SimBus::State {
     explicit State(const sim::CameraModel::Params& p)
         : model(p, [] { return platform::now_ms(); }, [](std::uint32_t t) { platform::sleep_until(t); }),
-          protocol(model) {}
+          protocol(model),
+          mount(model) {
+        // The mount answers on either telescope port, whichever the program's Com choice picks.
+        mount.Attach(0);
+        mount.Attach(1);
+    }
     sim::CameraModel model;
     sim::Protocol protocol;
+    sim::Lx200 mount;
 };
 
 namespace {

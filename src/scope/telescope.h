@@ -1,0 +1,76 @@
+// The telescope link: LX200 command strings carried to the mount through the
+// camera interface's serial port `Port`, and the relays of the camera's
+// autoguider socket. On top of the link: timed guide pulses, press-and-hold
+// manual and focuser moves, go-to of catalogue objects and of typed coordinates.
+//
+// Every LX200 string starts with '#', which also ends any unfinished command at
+// the mount, and goes out as one serial write of a fixed byte count. The waits
+// sleep on the platform clock and pump no window messages: a guide pulse blocks
+// its caller for its whole length, without spinning a core.
+#pragma once
+
+#include "scope/scope_state.h"
+
+// ---- Link state ----
+extern int comfound;                // the link has been prepared once (default 0)
+extern char slewdir;                // mapped letter of the next guide pulse or socket move (default 'e')
+extern int slew_time;               // length of the next guide pulse in ms (default 0)
+extern char tele_speed[6];          // LX200 rate sent before a manual move (default "#:RS#")
+extern char move_direction[6];      // LX200 move string of the current manual move (default empty)
+extern char focus_speed[6];         // LX200 focuser rate (default "#:FF#")
+extern char focus_direction[6];     // "#:F+#" or "#:F-#" (default empty)
+extern int tele_moving;             // a manual move is in progress (default 0)
+extern int tele_focussing;          // a focuser move is in progress (default 0)
+
+// Relay bits of the autoguider socket (Noctlinkcommand); 0 releases all.
+constexpr unsigned char kRelayWest = 1;
+constexpr unsigned char kRelaySouth = 2;
+constexpr unsigned char kRelayNorth = 4;
+constexpr unsigned char kRelayEast = 8;
+
+// Prepares the link once: re-reads the settings file (message 20 and a rewrite
+// when that fails) and selects the port for the link kind. Sets comfound.
+void comm_check();
+// Select Port from slewcom: 0 for '1', otherwise 1. Always report success (1).
+int drive_check();
+int interface_check();
+
+// One guide pulse of slew_time ms in direction slewdir by the current link:
+// "#:RG#", 20 ms, the move string, slew_time ms, the stop string, then 4 ms.
+// With telescope 'b' it is interface_slew instead.
+void drive_slew();
+// The same pulse through the autoguider socket: 10 ms, the relay closed for
+// slew_time ms, released, then 300 ms.
+void interface_slew();
+
+// LX200 manual move: tele_speed then move_direction; the stop sends all four
+// stop strings and clears tele_moving.
+void start_move();
+void stop_move();
+// Socket manual move: closes the relay of slewdir and leaves it closed; the
+// stop releases every relay.
+void CB_start_move();
+void CB_stop_move();
+// LX200 focuser: focus_speed then focus_direction; the stop sends "#:FQ#" and
+// clears tele_moving.
+void start_focus();
+void stop_focus();
+
+// Planets are star-list objects of the mount (type 's').
+constexpr short kMercury = 901, kVenus = 902, kMars = 904, kJupiter = 905, kSaturn = 906, kUranus = 907,
+                kNeptune = 908, kPluto = 909;
+
+// Go to catalogue object `number`: type 'm' Messier, 's' the mount's star list,
+// anything else NGC. Reads the mount's object text into move_error and its
+// answer to the slew into scope_error.
+void move_telescope(char type, short number);
+// Asks the mount for the selected object's description into move_error.
+void GetInfo();
+// Go to right ascension number h set_RAmin min, declination set_Decdeg deg
+// set_Decmin min; the declination's sign is the sign of set_Decdeg.
+void move_to_coord(short number, short set_RAmin, short set_Decdeg, short set_Decmin);
+// Releases the host serial port. No host port is ever opened: nothing to do.
+void close_drive();
+// Clears the host serial library's receive buffer of `port`. The commands
+// travel through the camera, not a host port: nothing to clear.
+int SioRxClear(int port);

@@ -1,0 +1,65 @@
+// The telescope driven from a script, with the serial trace showing the wire.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "support/script_runner.h"
+#include "support/transcript.h"
+
+namespace {
+
+// Telescope 'l' chosen in the defaults dialog, then Messier 31 from the move-telescope dialog.
+const char* const kGoToM31 =
+    "command 121\n"
+    "dialog 17 click 17127\n"
+    "dialog 17 click 1\n"
+    "command 24\n"
+    "dialog 18 type 101 31\n"
+    "dialog 18 click 103\n"
+    "dialog 18 read 117\n"
+    "dialog 18 click 2\n";
+
+std::vector<std::string> events(const ScriptRun& r, const std::string& event) {
+    std::vector<std::string> out;
+    for (const std::string& l : r.lines)
+        if (l.find("\"event\":\"" + event + "\"") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+TEST(ScopeScript, TraceSerialShowsTheGoToAndTheMountsAnswers) {
+    const ScratchDir dir("hvk_scope_script");
+    const ScriptRun r = run_script_in(dir.path(), dir / "root", kGoToM31, "--trace serial");
+    ASSERT_EQ(r.code, 0);
+    std::vector<std::string> wire;
+    for (const std::string& l : events(r, "serial")) {
+        std::string bytes = json_field(l, "bytes");
+        bytes = bytes.substr(0, bytes.find("u0000"));   // the zeros padding a short answer
+        wire.push_back(json_field(l, "dir") + " " + bytes);
+        EXPECT_NE(l.find("\"port\":0"), std::string::npos) << l;   // Com 1
+    }
+    const std::vector<std::string> expected = {"out #:LM 0031#", "out #:LI#", "in M31 Andromeda Galaxy#",
+                                               "out #:MS#", "in 0"};
+    EXPECT_EQ(wire, expected);
+    const auto info = events(r, "control");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(json_field(info[0], "text"), "M31 Andromeda Galaxy");
+}
+
+TEST(ScopeScript, WithoutTheTraceNoSerialLines) {
+    const ScratchDir dir("hvk_scope_script");
+    const ScriptRun r = run_script_in(dir.path(), dir / "root", kGoToM31);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(events(r, "serial").empty());
+    EXPECT_EQ(json_field(events(r, "control").at(0), "text"), "M31 Andromeda Galaxy");
+}
+
+TEST(ScopeScript, TraceKnowsOnlySerial) {
+    const ScratchDir dir("hvk_scope_script");
+    const ScriptRun bad = run_script_in(dir.path(), dir / "root", "wait 1\n", "--trace usb");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.has("unknown trace 'usb'"));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Frames from the simulated camera, read through the program's own readout:
+// a binned 376 × 290 frame or a full 752 × 580 frame from both fields, with
+// stars, sky, noise and hot pixels. The image planes are left as the read left them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "camera/commands.h"
+#include "camera/readout.h"
+#include "camera/transport.h"
+#include "core/state.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/host.h"
+#include "platform/usb/sim_bus.h"
+
+namespace sim_frames {
+
+inline std::vector<unsigned short> take(bool full, std::uint64_t seed = 20240611, int exposure_ms = 4000) {
+    platform::headless::HeadlessBackend backend;
+    sim::CameraModel::Params params;
+    params.seed = seed;
+    params.hot_pixel_count = 40;
+    platform::usb::SimBus bus{params};
+    platform::install(&backend);
+    platform::install_camera_bus(&bus);
+    CollectingUSBHidInfo();
+    charimageptr = reinterpret_cast<char*>(image_int);
+    imageptr = image_int;
+    HV_clearvert();
+    HV_wiper();
+    exposure = exposure_ms;
+    long samples = 376L * 290;
+    if (full) {
+        ccd_frame = 1;
+        interlaced_line = 0;
+        HV_first_read();
+        ccd_frame = 2;
+        interlaced_line = 1;
+        HV_first_read();
+        samples = 752L * 580;
+    } else {
+        HV_binned_read();
+    }
+    std::vector<unsigned short> frame(image_int, image_int + samples);
+    release_camera_channel();
+    platform::install_camera_bus(nullptr);
+    platform::install(nullptr);
+    return frame;
+}
+
+}  // namespace sim_frames
