@@ -4,6 +4,10 @@
 // that hides the star is reported as a lost star.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "camera/commands.h"
 #include "support/guiding_session.h"
 
@@ -113,3 +117,4 @@ TEST(ClosedLoopSession, TrainThenGuideTenMinutesThenAKeyEndsIt) {
 }
 
 }  // namespace
+
