@@ -109,7 +109,8 @@ TEST_P(GuideError, ThousandthsFromPixelsAndTenths) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, GuideError,
                          ::testing::Values(ErrorCase{64, 5, 63, 2, 1300}, ErrorCase{64, 0, 65, 9, -1900},
-                                           ErrorCase{10, 9, 10, 0, 900}, ErrorCase{10, 0, 10, 0, 0}));
+                                           ErrorCase{10, 9, 10, 0, 900}, ErrorCase{10, 0, 10, 0, 0}),
+                         [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
 
 struct GuiderDefaultCase {
     const char* name;
@@ -184,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TrainedDirections,
                          ::testing::Values(QuadrantCase{1, 500, 500, 'e', 'n'}, QuadrantCase{1, -500, -500, 'w', 's'},
                                            QuadrantCase{2, 500, 500, 'e', 's'}, QuadrantCase{2, -500, -500, 'w', 'n'},
                                            QuadrantCase{3, 500, 500, 'w', 's'}, QuadrantCase{3, -500, -500, 'e', 'n'},
-                                           QuadrantCase{4, 500, -500, 'w', 's'}));
+                                           QuadrantCase{4, 500, -500, 'w', 's'}),
+                         [](const auto& tpi) {
+                             return "Quadrant" + std::to_string(tpi.param.quadrant) + (tpi.param.dx > 0 ? "Plus" : "Minus");
+                         });
 
 TEST(TrainedProjection, MagnitudesAreProjectionsOnTheTrainedAxis) {
     GuiderTrainedParams p;

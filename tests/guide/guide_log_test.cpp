@@ -92,6 +92,7 @@ TEST_P(NightName, MorningBelongsToTheEvening) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, NightName,
                          ::testing::Values(NightCase{-3, "guide_2026-12-12.txt"}, NightCase{5, "guide_2026-12-12.txt"},
-                                           NightCase{13, "guide_2026-12-13.txt"}, NightCase{23, "guide_2026-12-13.txt"}));
+                                           NightCase{13, "guide_2026-12-13.txt"}, NightCase{23, "guide_2026-12-13.txt"}),
+                         [](const auto& tpi) { return "Hour" + std::to_string(tpi.param.hour + 3); });
 
 }  // namespace

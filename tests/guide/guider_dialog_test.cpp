@@ -73,7 +73,10 @@ TEST_P(GuiderRange, UpArrowsStopAtTheRangesLimit) {
 INSTANTIATE_TEST_SUITE_P(Table, GuiderRange,
                          ::testing::Values(RangeCase{D::kSeconds, 10, 's', 10}, RangeCase{D::kSeconds, 3, 's', 4},
                                            RangeCase{D::kHundredths, 600, 'h', 500},
-                                           RangeCase{D::kTenths, 200, 't', 100}));
+                                           RangeCase{D::kTenths, 200, 't', 100}),
+                         [](const auto& tpi) {
+                             return std::string(1, tpi.param.range) + std::to_string(tpi.param.arrows) + "Arrows";
+                         });
 
 TEST_F(GuiderDialog, DownArrowStopsAtOne) {
     Run([](D& d) {
@@ -118,7 +121,10 @@ TEST_P(GuiderUseDefault, SwitchesBetweenTrainedAndDefaultValues) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, GuiderUseDefault,
                          ::testing::Values(UseCase{0, 0, 0, "Use Defaults"}, UseCase{0, 1, 0, "Use Defaults"},
-                                           UseCase{1, 1, 0, "Use Trained"}, UseCase{1, 0, 1, "Use Defaults"}));
+                                           UseCase{1, 1, 0, "Use Trained"}, UseCase{1, 0, 1, "Use Defaults"}),
+                         [](const auto& tpi) {
+                             return "Trained" + std::to_string(tpi.param.trained) + "Used" + std::to_string(tpi.param.use);
+                         });
 
 struct ClickCase {
     int x, y;
@@ -132,7 +138,10 @@ TEST_P(GuiderPickArea, CurRadFromTheImagesEdges) {
 INSTANTIATE_TEST_SUITE_P(Table, GuiderPickArea,
                          ::testing::Values(ClickCase{18, 53, true}, ClickCase{17, 53, false}, ClickCase{18, 52, false},
                                            ClickCase{502, 327, true}, ClickCase{503, 327, false},
-                                           ClickCase{502, 328, false}));
+                                           ClickCase{502, 328, false}),
+                         [](const auto& tpi) {
+                             return "At" + std::to_string(tpi.param.x) + "_" + std::to_string(tpi.param.y);
+                         });
 
 TEST_F(GuiderDialog, AClickOutsideThePickableAreaGivesMessage40) {
     cur_rad = 8;

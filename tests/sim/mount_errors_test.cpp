@@ -42,7 +42,10 @@ TEST_P(PeriodicMean, MatchesTheNumericalMean) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, PeriodicMean,
                          ::testing::Values(SpanCase{0, 1000}, SpanCase{100000, 160000}, SpanCase{0, 480000},
-                                           SpanCase{50000, 1850000}));
+                                           SpanCase{50000, 1850000}),
+                         [](const auto& tpi) {
+                             return "From" + std::to_string(tpi.param.t0) + "To" + std::to_string(tpi.param.t1);
+                         });
 
 TEST(PeriodicError, ReachesItsAmplitudeAtAQuarterPeriod) {
     const sim::MountErrors e = Periodic(2.5, 400.0);
