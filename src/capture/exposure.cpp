@@ -23,6 +23,7 @@
 #include "files/file_commands.h"
 #include "files/fits.h"
 #include "guide/centroid.h"
+#include "guide/guiding.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
 #include "platform/paths.h"
@@ -41,6 +42,85 @@ int pick_star_save = 0;
 int darkframes = 0;
 int selfguidingframes = 0;
 ExposureHooks exposure_hooks;
+
+namespace {
+
+// ---- Guiding during the run ----
+
+// The self-guiding information window ("Guiding Info"), also opened by
+// main-camera guiding through guide_window_hooks.
+std::unique_ptr<TInfoDialog> g_info;
+
+void info_open() {
+    if (!g_info) g_info = std::make_unique<TInfoDialog>();
+    if (!g_info->IsOpen()) g_info->Create();
+    g_info->InfoCaption();
+    info_window = g_info.get();
+}
+void info_update() {
+    if (g_info && info_window) g_info->InfoUpdate();
+}
+void info_caption_update() {
+    if (g_info && info_window) g_info->InfoCaption();
+}
+void info_close() {
+    if (g_info && g_info->IsOpen()) g_info->Destroy();
+    info_window = nullptr;
+}
+void show_guide_frame() { image_prepare(); }
+
+void run_selfguide_end();
+
+// Whether guider guiding was started in this run, and whether self-guiding
+// lost its star during the wait just ended.
+bool g_guider_started = false;
+bool g_selfguide_lost = false;
+
+// One pass of an exposure's wait: a guider-camera step and a self-guiding step.
+// The guide-frame reads time themselves with ticks and endticks; the
+// exposure's own deadline is put back after them.
+void guiding_wait_step();
+void guiding_wait_pass() {
+    const auto saved_ticks = ticks;
+    const auto saved_end = endticks;
+    guiding_wait_step();
+    const bool ended = g_selfguide_lost || guider_guiding_failed;
+    ticks = saved_ticks;
+    endticks = ended ? saved_ticks : saved_end;
+}
+void guiding_wait_step() {
+    if (guider_guiding || guider_guiding_standalone) {
+        GuiderAutoGuide();
+        if (guider_guiding_failed) {
+            endticks = ticks;
+            guider_guiding_standalone = 0;
+        }
+    }
+    if (selfguiding) {
+        if (!selfguiding_darkframe || selfguidingframes < darkframes / 2) SelfGuide();
+        if (!selfguiding) {
+            // The star is lost: the run ends without reading this exposure.
+            endticks = ticks;
+            g_selfguide_lost = true;
+            end_loop = 1;
+            return;
+        }
+        ++selfguidingframes;
+    }
+}
+
+}  // namespace
+
+void install_guiding_hooks() {
+    guide_window_hooks.open = info_open;
+    guide_window_hooks.update = info_update;
+    guide_window_hooks.caption = info_caption_update;
+    guide_window_hooks.close = info_close;
+    guide_window_hooks.show_frame = show_guide_frame;
+    exposure_hooks.wait_pass = guiding_wait_pass;
+    exposure_hooks.selfguiding_available = true;
+    exposure_hooks.guider_guiding_available = true;
+}
 
 namespace {
 
@@ -164,6 +244,7 @@ bool readout(RunProgress& win) {
         caption += binned ? " - takes 1 - 2 seconds" : " - takes 3 - 4 seconds";
     }
     win.Caption(caption);
+    run_selfguide_end();
     ccd_frame = highres_intl ? 1 : 3;
     if (!(exp_range == 's' || exp_range == 'm')) win.Show();
 
@@ -344,6 +425,78 @@ void run_guiding_options() {
     }
 }
 
+// Self-guiding and guider guiding start before the wait of an exposure.
+void run_guiding_start(RunProgress& win) {
+    g_selfguide_lost = false;
+    if (selfguiding) {
+        got_guide_image = 0;
+        first_selfguide = 1;
+        imageptr = *image.fred3;
+        selfguidingframes = 0;
+        std::snprintf(info_caption, sizeof info_caption, "%s",
+                      selfguiding_darkframe ? "Guiding Info - Darkframe in Progress" : "Guiding Info - Checking Telescope");
+        info_open();
+        last_selfguided = 1;
+        if (!selfguiding_darkframe) {
+            // The guide frames are read in the camera mode of the self-guided exposure.
+            if (selfguidinghigh && binned) {
+                binned = 0;
+                highres_intl = 1;
+                RZ_binned();
+            } else if (!selfguidinghigh && !binned) {
+                binned = 1;
+                binned21 = 0;
+                highres_intl = 0;
+                highres_nonintl = 0;
+                RZ_binned();
+            }
+            if (StartSelfGuide() != 0) {
+                info_close();
+                win.Destroy();
+                selfguiding = 0;
+                end_loop = 1;
+                no_images = 0;
+                return;
+            }
+        }
+        HV_wiper();
+    }
+    if (guider_guiding && !g_guider_started) {
+        guider_guiding_failed = 0;
+        open_guider_info();
+        guider_image.guider3 = &image_guider_int;
+        guider_imageptr = image_guider_int;
+        charguiderimageptr = reinterpret_cast<unsigned char*>(image_guider_int);
+        guider_darkframeptr = guider_darkframe_int;
+        g_guider_started = true;
+        if (StartGuiderAutoGuide() != 0) {
+            continuous = 0;
+            end_loop = 1;
+            close_guider_info();
+        }
+    }
+}
+
+// Self-guiding ends with the exposure's wait: the guide frame is no longer
+// followed and the information window goes.
+void run_selfguide_end() {
+    if (!last_selfguided || !(selfguiding || selfguiding_darkframe || info_window)) return;
+    tracking = 0;
+    selfguiding = 0;
+    info_close();
+    selfguiding_darkframe = 0;
+    guiding_log_end();
+}
+
+// Guider guiding stops after the last exposure of a run.
+void run_guider_stop(bool last) {
+    if (!g_guider_started || !last) return;
+    guider_guiding = 0;
+    g_guider_started = false;
+    close_guider_info();
+    guiding_log_end();
+}
+
 // One exposure: clears the camera and waits the exposure out (a stop asked for
 // between exposures drops it at once).
 void run_expose(RunProgress& win) {
@@ -362,6 +515,7 @@ void run_expose(RunProgress& win) {
     HV_clearvert();
     HV_wiper();
     EchoCCD();
+    run_guiding_start(win);
 
     if (!end_loop) {
         if (exp_range == 's' || exp_range == 'm') {
@@ -370,6 +524,13 @@ void run_expose(RunProgress& win) {
             short_range_wait();
         }
     }
+    if (g_selfguide_lost) {
+        info_close();
+        win.Destroy();
+        guiding_log_end();
+        messages(57);
+    }
+    if (selfguiding_darkframe) selfguidingframes = darkframes;
     short_exposure = exposure < 1000;
 }
 
@@ -461,10 +622,12 @@ void run_end() {
     merge_x = merge_y = 0;
     xcent = old_xcent;
     ycent = old_ycent;
-    if (!guider_guiding_standalone) {
+    if (!guider_guiding_standalone && !g_guider_started) {
         x1 = old_xcent;
         y1_ = old_ycent;
     }
+    run_guider_stop(true);
+    run_selfguide_end();
     first_selfguide = 1;
     switched_frame = 0;
     selfguidinghigh = 0;
@@ -486,6 +649,8 @@ void CmShowImage() {
 }
 
 void HV_Control() {
+    install_guiding_hooks();
+    g_guider_started = false;
     run_entry();
     if (!run_connect()) return;
     const ShownImage before = shown_image();
@@ -513,6 +678,7 @@ void HV_Control() {
         bool shown = false;
         while (no_images >= 1 && !end_loop) {
             run_expose(win);
+            run_guider_stop(!cont_work && no_images < 2);
             const bool read = !end_loop && readout(win);
             if (read) ++frames_read;
             if (read && exposure_hooks.after_readout) exposure_hooks.after_readout();
@@ -541,6 +707,15 @@ void HV_Control() {
             if (!shown) {
                 CmShowImage();
                 shown = true;
+            }
+            if (last_selfguided) {
+                got_guide_image = 0;
+                first_selfguide = 1;
+                selfguidingframes = 0;
+                selfguiding = 1;
+                switched_frame = 0;
+                interlaced_line = 0;
+                switching = 0;
             }
             if (picked_star) restore_picked_star();
             shown = false;

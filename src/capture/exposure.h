@@ -29,6 +29,8 @@ struct ExposureHooks {
     bool guider_guiding_available = false;     // guider-camera guiding can run in this version
 };
 extern ExposureHooks exposure_hooks;
+// Plugs guiding into the run and its information window into guiding.
+void install_guiding_hooks();
 
 // "HVK R4 Camera &Interface": the camera dialog, then the exposure run it asks for.
 void HV_Control();

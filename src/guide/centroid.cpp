@@ -17,6 +17,11 @@ int pick_star_small = 0;
 std::uint32_t table1[kCentreBins + 1] = {};
 std::uint32_t vals1[kCentreMaxSide * kCentreMaxSide] = {};
 
+unsigned centre_peak = 0;
+unsigned centre_thresh = 0;
+
+bool centre_star_seen() { return centre_peak > centre_thresh + centre_thresh / 4; }
+
 namespace {
 
 constexpr int kGuideFrameSide = 128;   // the guide frame read from the main camera
@@ -121,6 +126,8 @@ CentreResult find_centre_result(int startx, int starty, const unsigned short* fr
     const int bin = background_bin();
     const float factor = bin < 4015 ? 16.32f : 16.0f;
     const auto thresh = static_cast<unsigned short>(static_cast<float>(bin) * factor);
+    centre_peak = peak;
+    centre_thresh = thresh;
 
     if (peak <= thresh) {
         if (peak > 65000) {
@@ -171,6 +178,8 @@ int guider_find_centre(int startx, int starty, const unsigned short* fredptr, in
     float limit = static_cast<float>(bin) * 16.64f;
     if (limit > 65535.0f) limit = 65535.0f;
     const auto thresh = static_cast<unsigned short>(limit);
+    centre_peak = peak;
+    centre_thresh = thresh;
 
     // A faint star (peak below 17000) is brightened fourfold, clipping at 65535.
     const bool faint = peak < 17000;

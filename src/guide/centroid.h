@@ -28,6 +28,14 @@ constexpr int kCentreMaxRadius = 19;          // so the largest radius is 19
 extern std::uint32_t table1[kCentreBins + 1]; // histogram of the box (entries 0 … 4095 used)
 extern std::uint32_t vals1[kCentreMaxSide * kCentreMaxSide];  // box samples row by row, then their weights
 
+// The last search's box peak and background threshold (either routine).
+extern unsigned centre_peak;
+extern unsigned centre_thresh;
+// Whether the last search saw a star: its peak stands a quarter of the
+// threshold above it. Noise alone (a star hidden by cloud) does not; the
+// guiding loops count such a frame as a lost star.
+bool centre_star_seen();
+
 // Texts of the boxes the centroid routines show.
 constexpr const char* kCentreCaption = "HVK_R4  - Find Centre";
 constexpr const char* kGuiderCentreCaption = "HVK_Q4_USB  - Find Centre";

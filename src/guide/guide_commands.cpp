@@ -1,6 +1,8 @@
 #include "guide/guide_commands.h"
 
 #include "core/state.h"
+#include "guide/guider_dialog.h"
+#include "guide/guiding.h"
 #include "scope/scope_state.h"
 
 namespace {
@@ -12,15 +14,15 @@ platform::CommandState CeStart() { return {telescope != 'n', false}; }
 
 CommandSlice guide_command_slice() {
     return {{
-        {CM_GUIDERCAMERA, MenuId::File, 120, "AutoGuider Camera \tCTL+G", false, nullptr, nullptr, "HV_Guider_Control",
+        {CM_GUIDERCAMERA, MenuId::File, 120, "AutoGuider Camera \tCTL+G", false, HV_Guider_Control, nullptr, "HV_Guider_Control",
          "Load the AutoGuider Camera Control Dialog"},
-        {CM_TRAINGUIDE, MenuId::File, 160, "Train Auto-Guiding", false, nullptr, CeTrain, "CmTrainGuide",
+        {CM_TRAINGUIDE, MenuId::File, 160, "Train Auto-Guiding", false, CmTrainGuide, CeTrain, "CmTrainGuide",
          ""},
-        {CM_STARTGUIDE, MenuId::File, 170, "Start Auto-Guiding", false, nullptr, CeStart, "CmStartGuide",
+        {CM_STARTGUIDE, MenuId::File, 170, "Start Auto-Guiding", false, CmStartGuide, CeStart, "CmStartGuide",
          ""},
-        {CM_GUIDE_TELESCOPE, MenuId::Internal, 640, "", false, nullptr, nullptr, "GuideTelescope",
+        {CM_GUIDE_TELESCOPE, MenuId::Internal, 640, "", false, GuideTelescope, nullptr, "GuideTelescope",
          ""},
-        {CM_GUIDER_STANDALONE, MenuId::Internal, 650, "", false, nullptr, nullptr, "Guider_Start_Standalone",
+        {CM_GUIDER_STANDALONE, MenuId::Internal, 650, "", false, Guider_Start_Standalone, nullptr, "Guider_Start_Standalone",
          ""},
     }, {{ctrl_key('G'), CM_GUIDERCAMERA}}};
 }

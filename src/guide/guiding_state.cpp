@@ -11,3 +11,26 @@ int guider_guiding_standalone = 0;
 int guider_picked_star = 0;
 int guider_pick_xcent = 0, guider_pick_ycent = 0;
 int got_guidercam = 0;
+
+int x1dec = 0, y1dec = 0;
+char lastslewx = 'e', lastslewy = 'n';
+int fst = 1;
+unsigned short slew_time_x = 0, slew_time_y = 0;
+char guider_info_caption[80] = "Guiding Info";
+int auto_guider_training = 0;
+
+int fst_run = 1;
+int train_y[5] = {}, train_x[5] = {};
+
+int guider_startx = 0, guider_starty = 0;
+int guider_posx[8] = {}, guider_posy[8] = {};
+short guider_training_pos = 0;
+int guider_training = 0;
+int RA_x = 0, RA_y = 0, Dec_x = 0, Dec_y = 0;
+int RA_rate = 1, Dec_rate = 1;
+int RA_backx = 0, RA_backy = 0, RA_backlash = 0;
+int Dec_backx = 0, Dec_backy = 0, Dec_backlash = 0;
+float theta = 0.0f;
+int quadrant = 1;
+int guider_trained = 0;
+int guider_use_trained = 0;

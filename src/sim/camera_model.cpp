@@ -244,8 +244,9 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
     std::vector<float> part;
     for (const std::int64_t t0 : groups) {
         const SkyOffset off = mount_.AverageOffset(t0, now);
-        o.dx = off.x;
-        o.dy = off.y;
+        const SkyOffset extra = errors_.FrameOffset(t0, now, render_frame_);
+        o.dx = off.x + extra.x;
+        o.dy = off.y + extra.y;
         o.time_s = static_cast<double>(t0 + now) / 2000.0;
         if (groups.size() == 1) {
             star_field_.Render(rates.data(), w, o);
@@ -293,6 +294,7 @@ std::vector<std::uint8_t> CameraModel::ReadMain(const ReadRequest& r, std::int64
         w.row_step = 2;
     }
     std::vector<float> rates;
+    render_frame_ = stream;
     RenderStarRates(rates, w, main_reset_.data(), now, nullptr);
 
     const int filter = std::clamp(filter_position_, 1, kMaxFilters) - 1;
@@ -316,7 +318,7 @@ std::vector<std::uint8_t> CameraModel::ReadMain(const ReadRequest& r, std::int64
             const int s = w.y0 + i * w.row_step;    // sensor row
             const double t = static_cast<double>(std::max<std::int64_t>(0, now - main_reset_[s])) / 1000.0;
             const double response = ((s & 1) ? params_.field2_response : 1.0) * transmission;
-            const double light = response * t;
+            const double light = response * t * errors_.StarTransmission();
             const double base = (params_.sky_e_per_px_s * response + params_.dark_e_per_px_s) * t;
             const float* rate = rates.data() + static_cast<std::size_t>(i) * width;
             for (int c = 0; c < width; ++c) electrons[c] = rate[c] * light + base;
@@ -353,6 +355,7 @@ std::vector<std::uint8_t> CameraModel::ReadGuider(const ReadRequest& r, std::int
     w.height = r.height;
     const SkyMapping mapping = guider_mapping();
     std::vector<float> rates;
+    render_frame_ = stream;
     RenderStarRates(rates, w, guider_reset_.data(), now, &mapping);
 
     const int filter = std::clamp(filter_position_, 1, kMaxFilters) - 1;
@@ -371,7 +374,7 @@ std::vector<std::uint8_t> CameraModel::ReadGuider(const ReadRequest& r, std::int
         const int s = r.y + j;
         const double t = static_cast<double>(std::max<std::int64_t>(0, now - guider_reset_[s])) / 1000.0;
         const double base = (sky + params_.guider_dark_e_per_px_s) * t;
-        const double light = transmission * t;
+        const double light = transmission * t * errors_.StarTransmission();
         const float* rate = rates.data() + static_cast<std::size_t>(j) * r.width;
         for (int c = 0; c < r.width; ++c) {
             const double e = rate[c] * light + base;

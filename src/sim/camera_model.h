@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/mount_errors.h"
 #include "sim/mount_model.h"
 #include "sim/star_field.h"
 
@@ -210,6 +211,8 @@ public:
     void SetRelayHandler(RelayHandler handler) { relay_handler_ = std::move(handler); }
     SkyOffset sky_offset();          // current offset of the sky on the main sensor
     MountModel& mount() { return mount_; }
+    // Periodic error, seeing jitter and the cloud switch, on top of the mount.
+    MountErrors& mount_errors() { return errors_; }
     std::int64_t elapsed_ms();       // device time since construction (never wraps)
 
     // --- Serial ports ----------------------------------------------------
@@ -277,6 +280,8 @@ private:
     std::vector<HotPixel> hot_pixels_;
     std::vector<std::vector<std::size_t>> hot_by_row_;  // indices into hot_pixels_
     MountModel mount_;
+    MountErrors errors_;
+    std::uint64_t render_frame_ = 0;   // the read being rendered, for its jitter draw
 
     std::array<std::int64_t, kMainHeight> main_reset_{};
     std::array<std::int64_t, kGuiderHeight> guider_reset_{};

@@ -1,0 +1,85 @@
+// Guiding on the simulator and the virtual clock: 30-minute sessions of
+// unguided tracking, main-camera guiding, self-guiding during one 30-minute
+// exposure and guider-camera guiding, each reporting the RMS and peak error
+// of the star's true position (main-sensor pixels) and the pulses sent; and
+// the CPU time of one guider cycle apart from its exposure (read, filter,
+// bitmap, centroid, correction).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../tests/support/guiding_session.h"
+#include "guide/guider_bitmap.h"
+
+namespace {
+
+using guiding_session::Mode;
+
+// The data folder of the bench: a scratch folder unless HVK_R4_ROOT is set.
+void EnsureRoot() {
+    if (std::getenv("HVK_R4_ROOT")) return;
+    const std::string dir = (std::filesystem::temp_directory_path() / "hvk_guiding_bench").string();
+    std::filesystem::create_directories(dir);
+    ::setenv("HVK_R4_ROOT", dir.c_str(), 1);
+}
+
+void Session(benchmark::State& state, Mode mode) {
+    EnsureRoot();
+    for (auto _ : state) {
+        guiding_session::Rig rig;
+        std::swap(n, s);
+        std::swap(e, w);
+        slewx = 3;
+        slewy = 2;
+        guider_slewx = 2;
+        guider_slewy = 2;
+        const guiding_session::Result r = rig.Run(mode, 30);
+        std::swap(n, s);
+        std::swap(e, w);
+        state.counters["rms_px"] = r.rms;
+        state.counters["rms_x_px"] = r.rms_x;
+        state.counters["rms_y_px"] = r.rms_y;
+        state.counters["peak_px"] = r.peak;
+        state.counters["pulses"] = static_cast<double>(r.pulses);
+        state.counters["lost"] = r.lost ? 1 : 0;
+    }
+}
+
+void BM_Guiding30MinUnguided(benchmark::State& state) { Session(state, Mode::Unguided); }
+void BM_Guiding30MinMainCamera(benchmark::State& state) { Session(state, Mode::Main); }
+void BM_Guiding30MinSelfGuiding(benchmark::State& state) { Session(state, Mode::Self); }
+void BM_Guiding30MinGuiderCamera(benchmark::State& state) { Session(state, Mode::Guider); }
+BENCHMARK(BM_Guiding30MinUnguided)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Guiding30MinMainCamera)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Guiding30MinSelfGuiding)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Guiding30MinGuiderCamera)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One guider cycle's own work on a frame already on the host: the noise
+// filter, the display bitmap, the centroid and the correction (the pulse
+// itself is a wait and is not sent here).
+void BM_GuiderCycleCpu(benchmark::State& state) {
+    EnsureRoot();
+    guiding_session::Rig rig;
+    rig.PickGuiderStar();
+    x1 = guider_pick_xcent;
+    y1_ = guider_pick_ycent;
+    imageptr = image_guider_int;
+    static unsigned short raw[kGuiderSamples];
+    std::copy(image_guider_int, image_guider_int + kGuiderSamples, raw);
+    for (auto _ : state) {
+        std::copy(raw, raw + kGuiderSamples, image_guider_int);
+        guider_noise_filter(image_guider_int, trial_guider_int);
+        benchmark::DoNotOptimize(write_guider_bmp());
+        guider_find_centre(x1, y1_, image_guider_int, cur_rad);
+        char lx = 'e', ly = 'n';
+        const Correction c = guider_default_correction(
+            guide_error(x1, x1dec, guider_xcent, guider_xcentdec), guide_error(y1_, y1dec, guider_ycent, guider_ycentdec),
+            guider_default_params(), lx, ly);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_GuiderCycleCpu)->Unit(benchmark::kMillisecond);
+
+}  // namespace

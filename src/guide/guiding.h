@@ -1,0 +1,77 @@
+// Guiding: the corrections of one frame for the main camera and the guider
+// camera, the main-camera training, main-camera guiding (Start Auto-Guiding),
+// the self-guiding steps the exposure run calls, and guider-camera guiding.
+#pragma once
+#include "guide/corrections.h"
+#include "platform/dialog.h"
+
+// The main information window ("Guiding Info") belongs to the exposure run;
+// guiding opens, refreshes, re-captions and closes it through these, which
+// the exposure run sets. Each is called only when set.
+struct GuideWindowHooks {
+    void (*open)() = nullptr;      // create and show it (caption info_caption)
+    void (*update)() = nullptr;    // refresh its values and picture
+    void (*caption)() = nullptr;   // take over info_caption
+    void (*close)() = nullptr;     // destroy it
+    void (*show_frame)() = nullptr;  // show the frame just read (the display refresh)
+};
+extern GuideWindowHooks guide_window_hooks;
+
+// The inputs of the corrections, from the settings in force.
+MainGuideParams main_guide_params();
+GuiderDefaultParams guider_default_params();
+GuiderTrainedParams guider_trained_params();
+
+// Sends one guide pulse of `ms` in direction `dir` by the link in use: beep,
+// pulse, beep.
+void send_guide_pulse(char dir, int ms);
+
+// One main-camera correction on the guide frame `fredptr`: 0, or 3 when the
+// star is lost (guiding, selfguiding and tracking are then cleared).
+int guide_telescope(unsigned short* fredptr);
+// One guider-camera correction on the plane imageptr points at: 0, or 3 when
+// the star is lost (guider_guiding_failed is then set).
+int guider_guide_telescope(unsigned short* fredptr);
+
+// Command 889: exposes and reads one guide frame into the image plane and shows it.
+void GuideTelescope();
+// "Train Auto-Guiding".
+void CmTrainGuide();
+void do_CmTrainGuide(unsigned short* fredptr);
+// "Start Auto-Guiding".
+void CmStartGuide();
+
+// Self-guiding, called by the exposure run: 0 ready, 1 not possible, 3 star not found.
+int StartSelfGuide();
+void SelfGuide();
+void SwitchSelfGuide();
+
+// Guider-camera guiding: 0 ready, 1 not possible.
+int StartGuiderAutoGuide();
+void GuiderAutoGuide();
+
+// Ends the guide log's run when one is open (the exposure run calls it when
+// self-guiding or guider guiding ends).
+void guiding_log_end();
+
+// The guider information window (resource 25, caption guider_info_caption).
+class TGInfoDialog : public platform::TDialog {
+public:
+    TGInfoDialog();
+    static constexpr int kResource = 25;
+    static constexpr int kX = 918;
+    static constexpr int kY = 919;
+    static constexpr int kDx = 920;
+    static constexpr int kDy = 921;
+    static constexpr int kSlewX = 922;
+    static constexpr int kSlewY = 923;
+    static constexpr int kStop = 924;
+    void EvInitDialog() override { InfoUpdate(); }
+    void EvCommand(int id) override;
+    void EvPaint(platform::DC& dc) override;
+    void InfoUpdate();
+};
+// The guider information window while one is open.
+extern TGInfoDialog* guider_info_window;
+void open_guider_info();
+void close_guider_info();
