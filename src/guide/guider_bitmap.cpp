@@ -91,7 +91,8 @@ short write_guider_bmp() {
     const unsigned short* plane = guider_imageptr ? guider_imageptr : blank.data();
     const std::vector<std::uint8_t> bytes = guider_bmp_bytes(plane);
     ReplaceFile f;
-    if (!f.Open(platform::map_path(kGuiderDisplayFile))) return 1;
+    // A display cache, rebuilt on every frame: replaced without waiting for the disk.
+    if (!f.Open(platform::map_path(kGuiderDisplayFile), false)) return 1;
     if (!f.Write(bytes.data(), 1078)) return 2;
     if (!f.Write(bytes.data() + 1078, bytes.size() - 1078)) return 3;
     if (!f.Commit()) return 3;
