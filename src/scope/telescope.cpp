@@ -96,10 +96,12 @@ int interface_check() {
     return 1;
 }
 
-void comm_check() {
+void comm_check() { comm_check_with_message(20); }
+
+void comm_check_with_message(int message) {
     if (comfound) return;
     if (LoadINIFile(ini_file) != 0) {
-        messages(20);
+        messages(message);
         SaveINIFile(ini_file);
     }
     if (telescope != 'b') {

@@ -31,6 +31,9 @@ constexpr unsigned char kRelayEast = 8;
 // Prepares the link once: re-reads the settings file (message 20 and a rewrite
 // when that fails) and selects the port for the link kind. Sets comfound.
 void comm_check();
+// The same with the message the caller shows when the settings file fails
+// (the telescope dialog shows its own).
+void comm_check_with_message(int message);
 // Select Port from slewcom: 0 for '1', otherwise 1. Always report success (1).
 int drive_check();
 int interface_check();

@@ -157,18 +157,7 @@ bool parse_whole_number(const std::string& text, int& value) {
 void CmControl() {
     // The mount is reached through the camera: find it first when nothing has yet.
     if (!got_hv) CollectingUSBHidInfo();
-    if (!comfound) {
-        if (LoadINIFile(ini_file) != 0) {
-            messages(23);
-            SaveINIFile(ini_file);
-        }
-        if (telescope != 'b') {
-            drive_check();
-        } else {
-            interface_check();
-        }
-        comfound = 1;
-    }
+    comm_check_with_message(23);
     if (telescope == 'b') {
         open_window(new TCBDialog());
     } else {
