@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "camera/commands.h"
 #include "support/guiding_session.h"
@@ -17,12 +16,10 @@ using guiding_session::Mode;
 using guiding_session::Result;
 using guiding_session::Rig;
 
-// Training on the main camera, then guiding at the rates it found. The
-// simulated optics move the star against the direction letters' sense, so
-// the observer swaps both directions, as the defaults dialog allows.
+// Training on the main camera, then guiding at the rates it found, with the
+// direction letters as they come (no swap): the simulated mount is wired the
+// ordinary way.
 void Prepare(Mode mode) {
-    std::swap(n, s);
-    std::swap(e, w);
     if (mode == Mode::Main || mode == Mode::Self) {
         slewx = 3;   // columns per second of pulse
         slewy = 2;   // field rows of the guide frame: 1.5 per second
