@@ -58,6 +58,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, ClosedLoop, ::testing::Values(Mode::Main, Mode::
                              }
                          });
 
+// The same guiding with the pulses sent as LX200 move and stop strings
+// through the camera's serial port instead of the socket's relays.
+TEST(ClosedLoopLx200, GuidingOverTheLx200LinkConvergesWithTheLettersUnswapped) {
+    double unguided = 0.0;
+    {
+        Rig rig;
+        unguided = rig.Run(Mode::Unguided, 10).rms;
+    }
+    for (const Mode mode : {Mode::Main, Mode::Guider}) {
+        SCOPED_TRACE(guiding_session::ModeName(mode));
+        Rig rig;
+        Prepare(mode);
+        telescope = 'l';
+        const Result r = rig.Run(mode, 10);
+        EXPECT_FALSE(r.lost);
+        EXPECT_TRUE(rig.device().relay_events().empty()) << "no relay was used";
+        EXPECT_FALSE(rig.device().serial_writes(Port).empty()) << "the pulses went over the serial port";
+        EXPECT_LT(r.rms, unguided / 3.0) << "guided " << r.rms << " px, unguided " << unguided << " px";
+    }
+}
+
 TEST(ClosedLoopCloud, AStarHiddenDuringSelfGuidingEndsTheExposureWithMessage57) {
     Rig rig;
     Prepare(Mode::Self);
