@@ -28,16 +28,12 @@ void EnsureRoot() {
 void Session(benchmark::State& state, Mode mode) {
     EnsureRoot();
     for (auto _ : state) {
-        guiding_session::Rig rig;
-        std::swap(n, s);
-        std::swap(e, w);
+        guiding_session::Rig rig;   // the direction letters as they come: no swap
         slewx = 3;
         slewy = 2;
         guider_slewx = 2;
         guider_slewy = 2;
         const guiding_session::Result r = rig.Run(mode, 30);
-        std::swap(n, s);
-        std::swap(e, w);
         state.counters["rms_px"] = r.rms;
         state.counters["rms_x_px"] = r.rms_x;
         state.counters["rms_y_px"] = r.rms_y;

@@ -74,6 +74,24 @@ void BM_FullFrameBothFields(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFrameBothFields)->Unit(benchmark::kMillisecond);
 
+// A ten-minute exposure on the drifting mount (about 13 px of drift): the
+// trailed stars are rendered in slices along the path.
+void BM_FullFrameTrailed10Min(benchmark::State& state) {
+    Rig rig;
+    const auto wiper = Block(1, 0, 0, 0);
+    const auto field1 = ReadNow(1, 0, 752, 290, 1);
+    const auto field2 = ReadNow(2, 0, 752, 290, 1);
+    for (auto _ : state) {
+        rig.Transfer(wiper, rig.buffer.data());
+        rig.clock.t += 600000;
+        std::size_t n = rig.Transfer(field1, rig.buffer.data());
+        n += rig.Transfer(field2, rig.buffer.data() + n);
+        benchmark::DoNotOptimize(rig.buffer.data());
+        if (n != kFullFrameBytes) state.SkipWithError("short frame");
+    }
+}
+BENCHMARK(BM_FullFrameTrailed10Min)->Unit(benchmark::kMillisecond);
+
 void BM_BinnedRead(benchmark::State& state) {
     Rig rig;
     const auto wiper = Block(1, 0, 0, 0);

@@ -222,8 +222,11 @@ void CameraModel::TransferReply(std::size_t bytes) { Spend(ReplyTransferMs(bytes
 
 // Fills `rates` with the star electrons per second of every pixel of the
 // window. Rows reset at different times saw the mount at different places, so
-// the rows are grouped by reset time and each group is rendered at the mean
-// sky offset over its own integration.
+// the rows are grouped by reset time and each group is rendered over its own
+// integration. A sky that moved during it leaves a trail: the integration is
+// cut into slices short enough that the sky moves under kTrailStepPx in each,
+// and every slice is rendered at its own mean offset with its share of the
+// light. A still sky needs one slice, which costs what a round star costs.
 void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow& w,
                                   const std::int64_t* reset, std::int64_t now,
                                   const SkyMapping* mapping) {
@@ -237,22 +240,13 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
         if (std::find(groups.begin(), groups.end(), t0) == groups.end()) groups.push_back(t0);
     }
     RenderOptions o;
-    o.exposure_ms = 1000.0;
     o.seeing_fwhm = params_.seeing_fwhm_px;
     o.defocus = current_defocus_px();
     o.mapping = mapping;
+    o.accumulate = true;
     std::vector<float> part;
     for (const std::int64_t t0 : groups) {
-        const SkyOffset off = mount_.AverageOffset(t0, now);
-        const SkyOffset extra = errors_.FrameOffset(t0, now, render_frame_);
-        o.dx = off.x + extra.x;
-        o.dy = off.y + extra.y;
-        o.time_s = static_cast<double>(t0 + now) / 2000.0;
-        if (groups.size() == 1) {
-            star_field_.Render(rates.data(), w, o);
-            return;
-        }
-        // Render only the rows spanned by this group, then keep its rows.
+        // The rows spanned by this group, rendered together.
         int first = -1, last = -1;
         for (int i = 0; i < w.height; ++i) {
             if (reset[w.y0 + i * w.row_step] != t0) continue;
@@ -260,16 +254,56 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
             last = i;
         }
         RenderWindow sub = w;
-        sub.y0 = w.y0 + first * w.row_step;
-        sub.height = last - first + 1;
-        part.resize(static_cast<std::size_t>(sub.width) * sub.height);
-        star_field_.Render(part.data(), sub, o);
+        float* target = rates.data();
+        if (groups.size() > 1) {
+            sub.y0 = w.y0 + first * w.row_step;
+            sub.height = last - first + 1;
+            part.assign(static_cast<std::size_t>(sub.width) * sub.height, 0.0f);
+            target = part.data();
+        }
+        const std::int64_t span = now - t0;
+        const int slices = TrailSlices(t0, now);
+        if (slices <= 1) {
+            const SkyOffset off = mount_.AverageOffset(t0, now);
+            const SkyOffset extra = errors_.FrameOffset(t0, now, render_frame_);
+            o.dx = off.x + extra.x;
+            o.dy = off.y + extra.y;
+            o.exposure_ms = 1000.0;
+            o.time_s = static_cast<double>(t0 + now) / 2000.0;
+            star_field_.Render(target, sub, o);
+        } else {
+            // The seeing jitter is the frame's own (one draw for the whole
+            // integration, as for a round star); the drift, guiding and
+            // periodic error are followed slice by slice.
+            const SkyOffset jitter = errors_.Jitter(render_frame_, span);
+            for (int k = 0; k < slices; ++k) {
+                const std::int64_t a = t0 + span * k / slices;
+                const std::int64_t b = t0 + span * (k + 1) / slices;
+                const SkyOffset off = mount_.AverageOffset(a, b);
+                const SkyOffset pe = errors_.PeriodicAverage(a, b);
+                o.dx = off.x + pe.x + jitter.x;
+                o.dy = off.y + pe.y + jitter.y;
+                o.exposure_ms = 1000.0 * static_cast<double>(b - a) / static_cast<double>(span);
+                o.time_s = static_cast<double>(a + b) / 2000.0;
+                star_field_.Render(target, sub, o);
+            }
+        }
+        if (groups.size() == 1) return;
         for (int i = first; i <= last; ++i) {
             if (reset[w.y0 + i * w.row_step] != t0) continue;
             std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(i - first) * w.width, w.width,
                         rates.begin() + static_cast<std::ptrdiff_t>(i) * w.width);
         }
     }
+}
+
+int CameraModel::TrailSlices(std::int64_t t0, std::int64_t t1) {
+    if (t1 - t0 < 2) return 1;
+    const double travel = mount_.PathLength(t0, t1) + errors_.PeriodicTravelBound(t0, t1);
+    const double wanted = std::ceil(travel / kTrailStepPx);
+    // Bounded, and never shorter than a millisecond (the clock's step).
+    const double most = static_cast<double>(std::min<std::int64_t>(kMaxTrailSlices, t1 - t0));
+    return static_cast<int>(std::clamp(wanted, 1.0, most));
 }
 
 std::vector<std::uint8_t> CameraModel::ReadMain(const ReadRequest& r, std::int64_t now,

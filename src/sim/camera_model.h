@@ -70,6 +70,10 @@ inline constexpr std::size_t kSerialInputBytes = 4096;
 // How far back the mount's path is remembered for averaging the sky over an
 // exposure: an hour, longer than any exposure.
 inline constexpr std::int64_t kMountHistoryMs = 3600 * 1000;
+// A sky that moves during an exposure is rendered in slices, each covering at
+// most this much of its path (pixels), and no more than kMaxTrailSlices of them.
+inline constexpr double kTrailStepPx = 0.5;
+inline constexpr int kMaxTrailSlices = 200;
 
 struct HotPixel {
     int x = 0, y = 0;        // main sensor pixel
@@ -266,6 +270,8 @@ private:
     void FollowMountField();
     void RenderStarRates(std::vector<float>& rates, const RenderWindow& window,
                          const std::int64_t* reset, std::int64_t now, const SkyMapping* mapping);
+    // How many slices an integration over [t0, t1] is rendered in.
+    int TrailSlices(std::int64_t t0, std::int64_t t1);
     std::vector<std::uint8_t> ReadMain(const ReadRequest& r, std::int64_t now, std::uint64_t stream);
     std::vector<std::uint8_t> ReadGuider(const ReadRequest& r, std::int64_t now, std::uint64_t stream);
     void ForgetOldMountHistory();

@@ -27,6 +27,12 @@ SkyOffset MountErrors::PeriodicAverage(std::int64_t t0, std::int64_t t1) const {
     return {params_.periodic_amplitude_px * (std::cos(a0) - std::cos(a1)) / (a1 - a0), 0.0};
 }
 
+double MountErrors::PeriodicTravelBound(std::int64_t t0, std::int64_t t1) const {
+    if (params_.periodic_amplitude_px == 0.0 || params_.periodic_period_s <= 0.0 || t1 <= t0) return 0.0;
+    const double w = kTwoPi / (params_.periodic_period_s * 1000.0);
+    return std::fabs(params_.periodic_amplitude_px) * w * static_cast<double>(t1 - t0);
+}
+
 SkyOffset MountErrors::Jitter(std::uint64_t frame, std::int64_t exposure_ms) const {
     if (params_.jitter_px <= 0.0) return {};
     const double seconds = std::max<double>(1.0, static_cast<double>(exposure_ms)) / 1000.0;

@@ -31,6 +31,9 @@ public:
     // The periodic error at device time t (ms), and its mean over [t0, t1].
     SkyOffset PeriodicAt(std::int64_t t) const;
     SkyOffset PeriodicAverage(std::int64_t t0, std::int64_t t1) const;
+    // At most how far the periodic error carries the sky over [t0, t1]
+    // (its greatest speed times the span), in pixels.
+    double PeriodicTravelBound(std::int64_t t0, std::int64_t t1) const;
     // The seeing jitter of one frame integrated over `exposure_ms`: Gaussian,
     // its sigma falling as the square root of the exposure beyond a second.
     // `frame` picks the draw, so the same frame always jitters the same way.

@@ -109,9 +109,10 @@ void MountModel::AdvanceTo(std::int64_t t_ms) {
     if (t <= last.t) return;
     const double dt = (t - last.t) / 1000.0;
     const double rate = std::max(0.0, move_rate_ < 0.0 ? params_.guide_rate_px_per_s : move_rate_);
-    // The axes move along the camera's axes turned by the camera angle.
+    // The axes move the sky along the camera's axes turned by the camera
+    // angle, and against their own travel: (c, sn) carry a sign of -1.
     const double angle = params_.camera_angle_deg * kPi / 180.0;
-    const double c = std::cos(angle), sn = std::sin(angle);
+    const double c = -std::cos(angle), sn = -std::sin(angle);
     const double ax = x_dir_ * rate;   // right ascension axis, pixels per second
 
     double axis_y = 0.0;
@@ -200,6 +201,24 @@ SkyOffset MountModel::AverageOffset(std::int64_t t0_ms, std::int64_t t1_ms) {
     }
     const double span = t1 - static_cast<double>(t0_ms);
     return {sx / span, sy / span};
+}
+
+double MountModel::PathLength(std::int64_t t0_ms, std::int64_t t1_ms) {
+    AdvanceTo(t1_ms);
+    const double t1 = static_cast<double>(t1_ms);
+    double ta = static_cast<double>(t0_ms);
+    if (t1 <= ta) return 0.0;
+    double length = 0.0;
+    SkyOffset pa = Interpolate(ta);
+    for (const Knot& k : knots_) {
+        if (k.t <= ta) continue;
+        if (k.t >= t1) break;
+        length += std::hypot(k.x - pa.x, k.y - pa.y);
+        ta = k.t;
+        pa = Interpolate(ta);  // after a jump at k.t: its far side, so the jump adds nothing
+    }
+    const SkyOffset pb = Interpolate(t1);
+    return length + std::hypot(pb.x - pa.x, pb.y - pa.y);
 }
 
 void MountModel::ForgetBefore(std::int64_t t_ms) {

@@ -6,15 +6,18 @@
 // LX200 move commands), and has backlash in declination: when the y motion
 // reverses, the gears first cross a gap of dec_backlash pixels of motor travel
 // during which the sky does not move. The mount starts with its declination
-// gears engaged for +y (south) motion.
+// gears engaged for south motion.
 //
 // The offset is piecewise linear in time. The model keeps the corner points
 // ("knots") so the mean offset over an exposure can be computed exactly: one
 // per change of motion, however often the offset is asked for.
 //
 // The mount also knows where it points (right ascension and declination). Its
-// two axes move the sky along the camera's axes turned by the camera angle:
-// motion west moves the sky towards +x, south towards +y, at angle 0. A go-to
+// two axes move the sky along the camera's axes turned by the camera angle,
+// the way an ordinary guiding setup is wired: motion east moves the sky
+// towards +x, north towards +y, at angle 0, so a star that slipped towards -x
+// comes back under an east correction and one that slipped towards -y under
+// a north correction. A go-to
 // points the mount at new coordinates and shows a new field of stars (a new
 // field number, whose seed comes from the coordinates); so does the end of a
 // single move that carried the sky further than recentre_px, since the stars
@@ -34,8 +37,9 @@ inline constexpr std::uint8_t kRelaySouth = 0x02;
 inline constexpr std::uint8_t kRelayNorth = 0x04;
 inline constexpr std::uint8_t kRelayEast = 0x08;
 
-// How the sky moves on the main sensor for each relay: west +x, east -x,
-// south +y, north -y. Opposite relays closed together cancel.
+// The axis motion of each relay: right ascension +1 west, -1 east;
+// declination +1 south, -1 north. Opposite relays closed together cancel.
+// (On the sensor the sky moves against the axis: east and north towards +x and +y.)
 inline int RelayXDirection(std::uint8_t bits) {
     return ((bits & kRelayWest) ? 1 : 0) - ((bits & kRelayEast) ? 1 : 0);
 }
@@ -80,7 +84,8 @@ public:
     // Starts or stops guide motion: x_dir and y_dir are -1, 0 or +1.
     void SetGuideMotion(int x_dir, int y_dir, std::int64_t t);
     // Starts or stops motion at a rate of its own (pixels per second): x_dir
-    // +1 west, -1 east; y_dir +1 south, -1 north.
+    // +1 west, -1 east; y_dir +1 south, -1 north (the sky on the sensor moving
+    // the other way).
     void SetMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t);
     void SetRelays(std::uint8_t bits, std::int64_t t) {
         SetGuideMotion(RelayXDirection(bits), RelayYDirection(bits), t);
@@ -107,6 +112,10 @@ public:
     // Mean offset over [t0, t1]; the offset at t1 when t1 <= t0. Times before
     // the oldest remembered knot use that knot's offset.
     SkyOffset AverageOffset(std::int64_t t0, std::int64_t t1);
+
+    // How far the sky travels along its path over [t0, t1], in pixels; jumps
+    // (slews, a new field) cover no path and count nothing.
+    double PathLength(std::int64_t t0, std::int64_t t1);
 
     // Drops knots no longer needed for averages starting at or after t.
     void ForgetBefore(std::int64_t t);
@@ -138,8 +147,8 @@ private:
     std::int64_t slew_start_ = 0, slew_end_ = 0;
     int field_number_ = 0;
     std::uint64_t field_seed_ = 0;
-    // Position inside the declination gear gap: 0 = engaged for -y motion,
-    // dec_backlash_px = engaged for +y motion.
+    // Position inside the declination gear gap: 0 = engaged for north motion,
+    // dec_backlash_px = engaged for south motion.
     double gap_ = 0.0;
     // The velocity of the last piece of the path (pixels per second), and
     // whether its end may move on when the motion goes on unchanged.

@@ -103,7 +103,7 @@ void StarField::AddStar(double x, double y, double flux_e_per_s) {
 
 void StarField::Render(float* out, const RenderWindow& w, const RenderOptions& o) const {
     if (w.width <= 0 || w.height <= 0) return;
-    std::fill(out, out + static_cast<std::size_t>(w.width) * w.height, 0.0f);
+    if (!o.accumulate) std::fill(out, out + static_cast<std::size_t>(w.width) * w.height, 0.0f);
     if (o.exposure_ms <= 0.0) return;
 
     const double scale = o.mapping ? std::fabs(o.mapping->scale) : 1.0;

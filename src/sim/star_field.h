@@ -95,6 +95,9 @@ struct RenderOptions {
     // Middle of the integration, seconds since the simulation began: where
     // the moving object is and how bright the variable star is.
     double time_s = 0.0;
+    // Adds the light into `out` instead of overwriting it (the pieces of a
+    // trailed exposure, each with its share of exposure_ms).
+    bool accumulate = false;
 };
 
 // FWHM of the rendered profile in sky pixels for the given seeing and defocus.
@@ -116,7 +119,8 @@ public:
 
     // Writes into `out` (window.width * window.height values, row by row) the
     // expected star electrons collected by each pixel of the window during the
-    // exposure. Every value of `out` is overwritten.
+    // exposure. Every value of `out` is overwritten, unless options.accumulate
+    // is set: then the light is added to what `out` holds.
     void Render(float* out, const RenderWindow& window, const RenderOptions& options) const;
 
 private:

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "camera/commands.h"
 #include "support/guiding_session.h"
@@ -17,12 +16,10 @@ using guiding_session::Mode;
 using guiding_session::Result;
 using guiding_session::Rig;
 
-// Training on the main camera, then guiding at the rates it found. The
-// simulated optics move the star against the direction letters' sense, so
-// the observer swaps both directions, as the defaults dialog allows.
+// Training on the main camera, then guiding at the rates it found, with the
+// direction letters as they come (no swap): the simulated mount is wired the
+// ordinary way.
 void Prepare(Mode mode) {
-    std::swap(n, s);
-    std::swap(e, w);
     if (mode == Mode::Main || mode == Mode::Self) {
         slewx = 3;   // columns per second of pulse
         slewy = 2;   // field rows of the guide frame: 1.5 per second
@@ -60,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, ClosedLoop, ::testing::Values(Mode::Main, Mode::
                                  default: return std::string("Unguided");
                              }
                          });
+
+// The same guiding with the pulses sent as LX200 move and stop strings
+// through the camera's serial port instead of the socket's relays.
+TEST(ClosedLoopLx200, GuidingOverTheLx200LinkConvergesWithTheLettersUnswapped) {
+    double unguided = 0.0;
+    {
+        Rig rig;
+        unguided = rig.Run(Mode::Unguided, 10).rms;
+    }
+    for (const Mode mode : {Mode::Main, Mode::Guider}) {
+        SCOPED_TRACE(guiding_session::ModeName(mode));
+        Rig rig;
+        Prepare(mode);
+        telescope = 'l';
+        const Result r = rig.Run(mode, 10);
+        EXPECT_FALSE(r.lost);
+        EXPECT_TRUE(rig.device().relay_events().empty()) << "no relay was used";
+        EXPECT_FALSE(rig.device().serial_writes(Port).empty()) << "the pulses went over the serial port";
+        EXPECT_LT(r.rms, unguided / 3.0) << "guided " << r.rms << " px, unguided " << unguided << " px";
+    }
+}
 
 TEST(ClosedLoopCloud, AStarHiddenDuringSelfGuidingEndsTheExposureWithMessage57) {
     Rig rig;

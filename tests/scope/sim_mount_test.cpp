@@ -111,8 +111,9 @@ TEST_F(SimMount, AOneSecondGuidePulseMovesTheStarsByTheGuideRate) {
     };
     const double r = steady().guide_rate_px_per_s;   // pixels per second
     const Case cases[] = {
-        {'l', 'e', -r, 0}, {'l', 'w', r, 0}, {'l', 'n', 0, -r}, {'l', 's', 0, r},
-        {'b', 'e', -r, 0}, {'b', 'w', r, 0}, {'b', 'n', 0, -r}, {'b', 's', 0, r},
+        // The corrections for a star that slipped towards -x or -y (e, n) bring it back.
+        {'l', 'e', r, 0}, {'l', 'w', -r, 0}, {'l', 'n', 0, r}, {'l', 's', 0, -r},
+        {'b', 'e', r, 0}, {'b', 'w', -r, 0}, {'b', 'n', 0, r}, {'b', 's', 0, -r},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.link) + c.letter);
@@ -136,9 +137,9 @@ TEST_F(SimMount, HoldingAnArrowMovesTheField) {
     };
     const double r = steady().guide_rate_px_per_s;
     const Case cases[] = {
-        {"LX200 at guide rate", 'l', TMTDialog::kGuide, -2 * r},
+        {"LX200 at guide rate", 'l', TMTDialog::kGuide, 2 * r},
         {"LX200 at slew rate", 'l', TMTDialog::kSlew, NAN},
-        {"socket", 'b', 0, -2 * r},
+        {"socket", 'b', 0, 2 * r},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

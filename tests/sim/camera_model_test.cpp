@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -360,10 +361,10 @@ TEST_F(SimCameraTest, StarsMoveAtTheGuideRateWhileARelayIsClosed) {
         std::uint8_t bits;
         double dx, dy;
     } cases[] = {
-        {sim::kRelayWest, 6.0, 0.0},
-        {sim::kRelayEast, -6.0, 0.0},
-        {sim::kRelaySouth, 0.0, 6.0},
-        {sim::kRelayNorth, 0.0, -6.0},
+        {sim::kRelayWest, -6.0, 0.0},
+        {sim::kRelayEast, 6.0, 0.0},
+        {sim::kRelaySouth, 0.0, -6.0},
+        {sim::kRelayNorth, 0.0, 6.0},
         {0, 0.0, 0.0},
     };
     for (const auto& c : cases) {
@@ -387,6 +388,104 @@ TEST_F(SimCameraTest, StarsMoveAtTheGuideRateWhileARelayIsClosed) {
         EXPECT_NEAR(after.y - before.y, c.dy, 0.05);
         EXPECT_EQ(cam->relay_events().size(), 2u);
     }
+}
+
+// Second moments of the light above `background` along a unit direction
+// (ux, uy) and across it, with the centroid.
+struct Spread {
+    Centroid c;
+    double along = 0.0, across = 0.0;
+};
+template <typename T>
+Spread SpreadOf(const std::vector<T>& img, int width, double background, double ux, double uy) {
+    Spread s;
+    s.c = CentroidOf(img, width, background);
+    const int height = static_cast<int>(img.size()) / width;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double v = static_cast<double>(img[static_cast<std::size_t>(y) * width + x]) - background;
+            if (v <= 0.0) continue;
+            const double dx = x + 0.5 - s.c.x, dy = y + 0.5 - s.c.y;
+            const double a = dx * ux + dy * uy, b = -dx * uy + dy * ux;
+            s.along += v * a * a;
+            s.across += v * b * b;
+        }
+    }
+    s.along /= s.c.sum;
+    s.across /= s.c.sum;
+    return s;
+}
+
+// A ten-minute exposure on a mount that drifts leaves a trail the length of
+// the drift, centred where the sky was on average; a still mount a round star.
+TEST_F(SimCameraTest, AnUnguidedLongExposureTrailsTheStarAlongTheDrift) {
+    const struct {
+        const char* name;
+        double vx, vy;   // pixels per second
+    } cases[] = {
+        {"still", 0.0, 0.0},
+        {"drift along x", 0.04, 0.0},
+        {"drift along -y", 0.0, -0.03},
+        {"diagonal drift", 0.025, 0.025},
+    };
+    const double seconds = 600.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::CameraModel::Params p = QuietParams();
+        p.field2_response = 1.0;
+        p.sky_e_per_px_s = 0.0;
+        p.dark_e_per_px_s = 0.0;
+        p.drift_x_px_per_s = c.vx;
+        p.drift_y_px_per_s = c.vy;
+        MakeOneStar(p, 376.5, 290.5, 500.0);
+        Wipe();
+        clock.Advance(static_cast<std::uint32_t>(seconds * 1000.0));
+        const double length = std::hypot(c.vx, c.vy) * seconds;
+        const double ux = length > 0.0 ? c.vx * seconds / length : 1.0;
+        const double uy = length > 0.0 ? c.vy * seconds / length : 0.0;
+        const Spread s = SpreadOf(ReadFull(), 752, 300.0, ux, uy);
+        EXPECT_NEAR(s.c.sum, 500.0 * seconds, 0.01 * 500.0 * seconds) << "all the light arrives";
+        EXPECT_NEAR(s.c.x, 376.5 + c.vx * seconds / 2.0, 0.05);
+        EXPECT_NEAR(s.c.y, 290.5 + c.vy * seconds / 2.0, 0.05);
+        // The profile's own spread, and along the path that of a uniform trail on top.
+        const double sigma = p.seeing_fwhm_px / 2.3548;
+        const double round = sigma * sigma + 1.0 / 12.0;   // the pixel's own width
+        EXPECT_NEAR(s.across, round, 0.1 * round);
+        EXPECT_NEAR(s.along, round + length * length / 12.0, 0.1 * round + 0.01 * length * length / 12.0);
+        if (length == 0.0) {
+            EXPECT_NEAR(s.along / s.across, 1.0, 0.05) << "round";
+        } else {
+            EXPECT_GT(s.along, 10.0 * s.across) << "elongated along the drift";
+        }
+    }
+}
+
+// The trail follows the path however the sky moves: a guide pulse in the
+// middle of an exposure draws the star out along the pulse only.
+TEST_F(SimCameraTest, AGuidePulseDuringTheExposureDrawsTheStarOutAlongIt) {
+    sim::CameraModel::Params p = QuietParams();
+    p.field2_response = 1.0;
+    p.sky_e_per_px_s = 0.0;
+    p.dark_e_per_px_s = 0.0;
+    p.guide_rate_px_per_s = 4.0;
+    MakeOneStar(p, 376.5, 290.5, 5000.0);
+    Wipe();
+    clock.Advance(2000);
+    Relays(sim::kRelayEast);   // 8 px towards +x over 2 s
+    clock.Advance(2000);
+    Relays(0);
+    clock.Advance(2000);
+    const Spread s = SpreadOf(ReadFull(), 752, 300.0, 1.0, 0.0);
+    // A third of the time at 0, a third spread evenly along the 8 px, a third at 8.
+    const double len = 8.0;
+    const double mean = len / 2.0;
+    const double second = (0.0 + len * len / 3.0 + len * len) / 3.0;
+    const double sigma = p.seeing_fwhm_px / 2.3548;
+    const double round = sigma * sigma + 1.0 / 12.0;
+    EXPECT_NEAR(s.c.x, 376.5 + mean, 0.05);
+    EXPECT_NEAR(s.c.y, 290.5, 0.05);
+    EXPECT_NEAR(s.along, round + second - mean * mean, 0.1 * round + 0.2);
+    EXPECT_NEAR(s.across, round, 0.1 * round);
 }
 
 TEST_F(SimCameraTest, WithoutRelaysStarsOnlyDrift) {
@@ -426,11 +525,12 @@ TEST_F(SimCameraTest, DecBacklashDelaysTheFirstMoveAfterAReversal) {
     };
     const double y0 = star_y();
     pulse(sim::kRelaySouth);
-    EXPECT_NEAR(star_y() - y0, 3.0, 0.05);  // gears engaged for south at the start
+    // South moves the sky towards -y.
+    EXPECT_NEAR(star_y() - y0, -3.0, 0.05);  // gears engaged for south at the start
     pulse(sim::kRelayNorth);
-    EXPECT_NEAR(star_y() - y0, 2.0, 0.05);  // 2 of the 3 pixels lost in the gap
+    EXPECT_NEAR(star_y() - y0, -2.0, 0.05);  // 2 of the 3 pixels lost in the gap
     pulse(sim::kRelayNorth);
-    EXPECT_NEAR(star_y() - y0, -1.0, 0.05);
+    EXPECT_NEAR(star_y() - y0, 1.0, 0.05);
 }
 
 TEST_F(SimCameraTest, FocuserAwayFromBestWidensTheStar) {
@@ -471,7 +571,7 @@ TEST_F(SimCameraTest, GuiderSeesTheSameSkyThroughItsOwnMapping) {
     EXPECT_NEAR(c.x, 254.0, 0.2);
     EXPECT_NEAR(c.y, 165.0, 0.2);
     EXPECT_EQ(*std::max_element(g.begin(), g.end()), 255);  // 8-bit clamp
-    // The mount moving the sky 6 pixels west moves the guider star 3 pixels down.
+    // The mount moving west carries the sky 6 pixels towards -x: the guider star 3 pixels up.
     Relays(sim::kRelayWest);
     clock.Advance(1500);
     Relays(0);
@@ -479,7 +579,7 @@ TEST_F(SimCameraTest, GuiderSeesTheSameSkyThroughItsOwnMapping) {
     clock.Advance(1000);
     const Centroid moved = CentroidOf(ReadGuider(), 500, p.guider_bias_counts + 1.0);
     EXPECT_NEAR(moved.x - c.x, 0.0, 0.2);
-    EXPECT_NEAR(moved.y - c.y, 3.0, 0.2);
+    EXPECT_NEAR(moved.y - c.y, -3.0, 0.2);
 }
 
 TEST_F(SimCameraTest, GuiderClearAndMainWiperResetOnlyTheirOwnSensor) {

@@ -71,7 +71,7 @@ TEST_F(DeviceLogs, MountPathIsRememberedForAnHourOnly) {
     clock.Advance(200);
     const sim::SkyOffset after = cam.sky_offset();
     const auto& p = cam.params();
-    EXPECT_NEAR(after.y - before.y, (p.drift_y_px_per_s - p.guide_rate_px_per_s) * 0.2, 1e-6);
+    EXPECT_NEAR(after.y - before.y, (p.drift_y_px_per_s + p.guide_rate_px_per_s) * 0.2, 1e-6);
 }
 
 // Asking where the sky is, as every read does, adds no corner to the path
@@ -94,7 +94,7 @@ TEST(MountPath, KeepsOneCornerPerChangeOfMotion) {
     m.SetRelays(0, 10002000);
     for (int i = 1; i <= 100; ++i) m.OffsetAt(10002000 + i * 1000);
     EXPECT_LE(m.knot_count(), 6u) << "start, guiding, gears engaged, guiding stopped, now";
-    const double guided = -3.0 * (2.0 - 2.0 / 3.0);
+    const double guided = 3.0 * (2.0 - 2.0 / 3.0);   // north moves the sky towards +y
     EXPECT_NEAR(m.OffsetAt(10102000).y, -0.01 * 10102.0 + guided, 1e-6);
     EXPECT_NEAR(m.OffsetAt(10102000).x, 0.02 * 10102.0, 1e-6);
 }

@@ -98,10 +98,11 @@ TEST_F(Lx200Test, MovesShiftTheSkyByRateTimesTimeAlongTheCameraAxes) {
     };
     const double guide = 3.0, centre = 96.0 / 2.0;   // centre: only 1 s, to stay in the field
     const Case cases[] = {
-        {"#:RG#", "e", 0.0, -2 * guide, 0.0},  {"#:RG#", "w", 0.0, 2 * guide, 0.0},
-        {"#:RG#", "n", 0.0, 0.0, -2 * guide},  {"#:RG#", "s", 0.0, 0.0, 2 * guide},
-        {"#:RG#", "w", 90.0, 0.0, 2 * guide},  {"#:RG#", "s", 90.0, -2 * guide, 0.0},
-        {"#:RC#", "e", 0.0, -2 * centre, 0.0},
+        // East and north move the sky towards +x and +y at camera angle 0.
+        {"#:RG#", "e", 0.0, 2 * guide, 0.0},   {"#:RG#", "w", 0.0, -2 * guide, 0.0},
+        {"#:RG#", "n", 0.0, 0.0, 2 * guide},   {"#:RG#", "s", 0.0, 0.0, -2 * guide},
+        {"#:RG#", "w", 90.0, 0.0, -2 * guide}, {"#:RG#", "s", 90.0, 2 * guide, 0.0},
+        {"#:RC#", "e", 0.0, 2 * centre, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + c.move + " at " + std::to_string(c.angle_deg));

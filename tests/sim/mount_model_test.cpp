@@ -20,11 +20,12 @@ TEST(MountModelTest, EachRelayMovesTheSkyAtTheGuideRate) {
         double x, y;
     };
     const Case cases[] = {
-        {sim::kRelayWest, 6.0, 0.0},
-        {sim::kRelayEast, -6.0, 0.0},
-        {sim::kRelaySouth, 0.0, 6.0},
-        {sim::kRelayNorth, 0.0, -6.0},
-        {sim::kRelayWest | sim::kRelaySouth, 6.0, 6.0},
+        // East and north move the sky towards +x and +y.
+        {sim::kRelayWest, -6.0, 0.0},
+        {sim::kRelayEast, 6.0, 0.0},
+        {sim::kRelaySouth, 0.0, -6.0},
+        {sim::kRelayNorth, 0.0, 6.0},
+        {sim::kRelayWest | sim::kRelaySouth, -6.0, -6.0},
         {sim::kRelayEast | sim::kRelayWest, 0.0, 0.0},  // opposite relays cancel
         {0, 0.0, 0.0},
     };
@@ -48,16 +49,16 @@ TEST(MountModelTest, DecBacklashSwallowsMotionAfterAReversal) {
     // Engaged for south at the start: the first south pulse moves fully.
     m.SetRelays(sim::kRelaySouth, 0);
     m.SetRelays(0, 1000);
-    EXPECT_NEAR(m.OffsetAt(1000).y, 2.0, 1e-9);
+    EXPECT_NEAR(m.OffsetAt(1000).y, -2.0, 1e-9);
     // Reversal: 1.5 of the 2 pixels of motor travel only cross the gap.
     m.SetRelays(sim::kRelayNorth, 2000);
-    EXPECT_NEAR(m.OffsetAt(2500).y, 2.0, 1e-9);  // still inside the gap
+    EXPECT_NEAR(m.OffsetAt(2500).y, -2.0, 1e-9);  // still inside the gap
     m.SetRelays(0, 3000);
-    EXPECT_NEAR(m.OffsetAt(3000).y, 1.5, 1e-9);
+    EXPECT_NEAR(m.OffsetAt(3000).y, -1.5, 1e-9);
     // Same direction again: no loss.
     m.SetRelays(sim::kRelayNorth, 4000);
     m.SetRelays(0, 5000);
-    EXPECT_NEAR(m.OffsetAt(5000).y, -0.5, 1e-9);
+    EXPECT_NEAR(m.OffsetAt(5000).y, 0.5, 1e-9);
     // Back south: the gap is crossed again.
     m.SetRelays(sim::kRelaySouth, 6000);
     m.SetRelays(0, 7000);
@@ -74,20 +75,20 @@ TEST(MountModelTest, AverageOffsetIsTheMeanOverTheExposure) {
     p.guide_rate_px_per_s = 2.0;
     p.dec_backlash_px = 1.0;
     sim::MountModel m(p, 0);
-    // x: west from 1 s to 3 s: 0 until 1 s, ramps to 4 at 3 s, stays; the
-    // mean over 0 .. 4 s is 2.
+    // x: west from 1 s to 3 s: 0 until 1 s, ramps to -4 at 3 s, stays; the
+    // mean over 0 .. 4 s is -2.
     // y: north from 0 s to 2 s, the first 0.5 s only crossing the gap: the sky
-    // reaches -3 at 2 s, then stays. Mean over 0 .. 4 s:
-    // (0 * 0.5 + (-1.5) * 1.5 + (-3) * 2) / 4 = -2.0625.
+    // reaches 3 at 2 s, then stays. Mean over 0 .. 4 s:
+    // (0 * 0.5 + 1.5 * 1.5 + 3 * 2) / 4 = 2.0625.
     m.SetRelays(sim::kRelayNorth, 0);
     m.SetRelays(sim::kRelayNorth | sim::kRelayWest, 1000);
     m.SetRelays(sim::kRelayWest, 2000);
     m.SetRelays(0, 3000);
     const sim::SkyOffset avg = m.AverageOffset(0, 4000);
-    EXPECT_NEAR(avg.x, 2.0, 1e-9);
-    EXPECT_NEAR(avg.y, -2.0625, 1e-9);
+    EXPECT_NEAR(avg.x, -2.0, 1e-9);
+    EXPECT_NEAR(avg.y, 2.0625, 1e-9);
     // A zero-length interval gives the offset at that time.
-    EXPECT_NEAR(m.AverageOffset(4000, 4000).x, 4.0, 1e-9);
+    EXPECT_NEAR(m.AverageOffset(4000, 4000).x, -4.0, 1e-9);
 }
 
 TEST(MountModelTest, JumpsCountFromTheirTimeAndOldHistoryCanBeDropped) {
@@ -131,8 +132,9 @@ TEST(MountModelTest, OnlyOneLongMoveShowsANewField) {
             t += 500;
         }
         EXPECT_EQ(m.field_number() != 0, c.new_field);
-        // A new field starts with the sky back where it was; otherwise the moves shifted it.
+        // A new field starts with the sky back where it was; otherwise the
+        // moves east shifted it towards +x.
         const double moved = c.rate * static_cast<double>(c.moves * c.each_ms) / 1000.0;
-        EXPECT_NEAR(m.OffsetAt(t).x, c.new_field ? 0.0 : -moved, 1e-6);
+        EXPECT_NEAR(m.OffsetAt(t).x, c.new_field ? 0.0 : moved, 1e-6);
     }
 }
