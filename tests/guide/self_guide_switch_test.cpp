@@ -176,6 +176,7 @@ unsigned short PeakNear(int field, int x, int y) {
 }
 
 TEST_P(SelfGuideSwitchImage, FrameHoldsBothHalvesAndTheStarStaysPut) {
+    apply_correction = 0;   // the fields as read, not matched to each other
     const Result r = Run();
     // The same sky left to drift for as long.
     const double unguided = rig.Run(Mode::Unguided, kMinutes).rms;
@@ -185,12 +186,21 @@ TEST_P(SelfGuideSwitchImage, FrameHoldsBothHalvesAndTheStarStaysPut) {
 
     ASSERT_EQ(width1, 752);
     ASSERT_EQ(height1, 580);
-    // Each field saw half the exposure: their sky levels match, where an
-    // unswitched second field would hold the whole exposure's light.
+    // Each field saw half the exposure: above the bias their light differs
+    // only by the second field's response, where a second field left
+    // integrating through the switch would hold the whole exposure's light.
+    const auto sky = guiding_session::SkyParams();
     const double even = FieldMean(0), odd = FieldMean(1);
-    EXPECT_GT(even, 200.0);
-    EXPECT_GT(odd, 200.0);
-    EXPECT_NEAR(odd / even, 1.0, 0.15) << "even " << even << ", odd " << odd;
+    ASSERT_GT(even, sky.bias_adu + 1000.0);
+    EXPECT_NEAR((odd - sky.bias_adu) / (even - sky.bias_adu), sky.field2_response, 0.1)
+        << "even " << even << ", odd " << odd;
+    // The guide frames read after the switch land at the top of the image
+    // plane; the first field kept from half time covers them again.
+    for (int y = 0; y < 24; y += 2) {
+        double row = 0;
+        for (int x = 0; x < 752; ++x) row += image_int[y * 752 + x];
+        EXPECT_NEAR(row / 752 / even, 1.0, 0.15) << "even row " << y;
+    }
     // The star is in both fields where it was picked.
     const int sx = static_cast<int>(Rig::kStarX), sy = static_cast<int>(Rig::kStarY);
     EXPECT_GT(PeakNear(0, sx, sy), 4 * even);
