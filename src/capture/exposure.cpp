@@ -170,6 +170,40 @@ void guiding_not_available(const char* what) {
                           "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
 }
 
+// Halfway through a self-guided full-resolution exposure the first field is
+// read out and kept in the trial plane; the sensor is wiped and guiding goes
+// on in the first field's rows while the second field takes the second half.
+// The wait starts again for that half, its progress bar from the middle.
+void switch_field(RunProgress& win, std::uint32_t& next_step, int t) {
+    switching = 1;
+    switched_frame = 1;
+    HV_clearvert();
+    ccd_frame = 1;
+    std::snprintf(info_caption, sizeof info_caption, "%s", "Guiding Info - Downloading Image");
+    info_caption_update();
+    tracking = 0;
+    charimageptr = reinterpret_cast<char*>(*image.fred3);
+    intimageptr = *image.fred3;
+    interlaced_line = 0;
+    HV_first_read();
+    backup_image(*image.fred3, trial_int);
+    HV_wiper();
+    tracking = 1;
+    SwitchSelfGuide();
+    HV_clearvert();
+    HV_wiper();
+    clear_messages(0);
+    ::progress = 128;
+    win.Update();
+    const std::uint32_t now = timeGetTime();
+    ticks = now;
+    // A stop asked for while the field was switched still ends the wait.
+    endticks = end_loop ? now : now + static_cast<std::uint32_t>(exposure / 2);
+    next_step = now + static_cast<std::uint32_t>(exposure / t);
+    if (selfguiding_darkframe) selfguidingframes = 0;
+    switching = 0;
+}
+
 // The wait of an exposure in seconds or minutes: progress, periodic clears of
 // the vertical registers, the interlace beep, and the stopping pump.
 void long_wait(RunProgress& win) {
@@ -180,6 +214,7 @@ void long_wait(RunProgress& win) {
     endticks = now + static_cast<std::uint32_t>(exposure);
     std::uint32_t next_step = now + static_cast<std::uint32_t>(exposure / t);
     std::uint32_t next_clear = now + 10000;
+    const std::uint32_t half_time = now + static_cast<std::uint32_t>(exposure / 2);
     const std::uint32_t beep_time = now + static_cast<std::uint32_t>(download_time + download_time / 50);
     bool beeped = false;
     while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
@@ -197,10 +232,21 @@ void long_wait(RunProgress& win) {
             win.Update();
             next_step += static_cast<std::uint32_t>(exposure / t);
         }
+        if (selfguiding && switch_frame && !switched_frame && !before(n, half_time)) {
+            switch_field(win, next_step, t);
+            if (end_loop) break;
+        }
         if (exposure_hooks.wait_pass) exposure_hooks.wait_pass();
         clear_messages(0);
         ticks = timeGetTime();
     }
+}
+
+// The field read at half time of a switched exposure goes back into the even
+// rows, under the second field just read into the odd rows.
+void restore_first_field(unsigned short* plane) {
+    for (int y = 0; y < kFullHeight; y += 2)
+        std::memcpy(plane + y * kFullWidth, trial_int + y * kFullWidth, kFullWidth * sizeof(unsigned short));
 }
 
 // The wait of a short-range exposure of a second or more: no messages handled,
@@ -244,8 +290,18 @@ bool readout(RunProgress& win) {
         caption += binned ? " - takes 1 - 2 seconds" : " - takes 3 - 4 seconds";
     }
     win.Caption(caption);
+    const bool after_selfguiding = last_selfguided && (selfguiding || selfguiding_darkframe);
     run_selfguide_end();
-    ccd_frame = highres_intl ? 1 : 3;
+    if (after_selfguiding) {
+        ccd_frame = switch_frame ? 2 : 1;
+        if (selfguidinghigh) {
+            binned = 0;
+            RZ_binned();
+            highres21_selfguide = selfguiding21;
+        }
+    } else {
+        ccd_frame = highres_intl ? 1 : 3;
+    }
     if (!(exp_range == 's' || exp_range == 'm')) win.Show();
 
     charimageptr = reinterpret_cast<char*>(*image.fred3);
@@ -254,8 +310,15 @@ bool readout(RunProgress& win) {
         HV_binned_read();
         return true;
     }
-    interlaced_line = 0;
+    const bool switched = after_selfguiding && switched_frame;
+    interlaced_line = switched ? 1 : 0;
     HV_first_read();
+    if (switched) {
+        // The first field was read at half time: the frame is complete.
+        restore_first_field(*image.fred3);
+        field_correction();
+        return true;
+    }
     if (highres_intl) {
         if (exposure_hooks.field_switch) exposure_hooks.field_switch();
         win.Caption("READ RZ CAMERA - Interlaced");

@@ -56,7 +56,9 @@ struct Result {
 class SamplingBackend : public platform::headless::HeadlessBackend {
 public:
     std::function<void()> on_second;
+    std::function<void()> on_wait;   // at every wait on the clock and every pump
     void SleepUntil(std::uint32_t t) override {
+        if (on_wait) on_wait();
         while (static_cast<std::int32_t>(t - Now()) > 0) {
             const std::uint32_t next = (Now() / 1000 + 1) * 1000;
             const std::uint32_t to = static_cast<std::int32_t>(t - next) < 0 ? t : next;
@@ -65,6 +67,7 @@ public:
         }
     }
     int Pump(const platform::PressHook& hook, std::uint32_t idle_ms) override {
+        if (on_wait) on_wait();
         const int r = HeadlessBackend::Pump(hook, idle_ms);
         Tick();
         return r;
