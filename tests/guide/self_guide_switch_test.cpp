@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "camera/commands.h"
@@ -36,9 +35,6 @@ struct SwitchCase {
 class SelfGuideSwitch : public ::testing::TestWithParam<SwitchCase> {
 protected:
     void SetUp() override {
-        // The simulated optics move the star against the letters' sense.
-        std::swap(n, s);
-        std::swap(e, w);
         slewx = 3;
         slewy = 2;
         backlashy = 0;
