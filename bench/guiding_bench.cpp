@@ -17,12 +17,19 @@ namespace {
 
 using guiding_session::Mode;
 
-// The data folder of the bench: a scratch folder unless HVK_R4_ROOT is set.
+// The data folder of the bench: a fresh folder for every run (inside
+// HVK_R4_ROOT when that is set), so that a settings file an earlier run or
+// training left behind (rates, swapped directions) cannot steer the sessions.
 void EnsureRoot() {
-    if (std::getenv("HVK_R4_ROOT")) return;
-    const std::string dir = (std::filesystem::temp_directory_path() / "hvk_guiding_bench").string();
-    std::filesystem::create_directories(dir);
-    ::setenv("HVK_R4_ROOT", dir.c_str(), 1);
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* root = std::getenv("HVK_R4_ROOT");
+    std::string pattern =
+        ((root && *root) ? std::filesystem::path(root) : std::filesystem::temp_directory_path()) / "hvk_guiding_bench_XXXXXX";
+    std::filesystem::create_directories(std::filesystem::path(pattern).parent_path());
+    if (!::mkdtemp(pattern.data())) std::abort();
+    ::setenv("HVK_R4_ROOT", pattern.c_str(), 1);
 }
 
 void Session(benchmark::State& state, Mode mode) {
