@@ -13,6 +13,7 @@
 #include "camera/readout.h"
 #include "camera/transport.h"
 #include "capture/camera_dialog.h"
+#include "capture/run_guiding.h"
 #include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/planes.h"
@@ -45,84 +46,7 @@ ExposureHooks exposure_hooks;
 
 namespace {
 
-// ---- Guiding during the run ----
-
-// The self-guiding information window ("Guiding Info"), also opened by
-// main-camera guiding through guide_window_hooks.
-std::unique_ptr<TInfoDialog> g_info;
-
-void info_open() {
-    if (!g_info) g_info = std::make_unique<TInfoDialog>();
-    if (!g_info->IsOpen()) g_info->Create();
-    g_info->InfoCaption();
-    info_window = g_info.get();
-}
-void info_update() {
-    if (g_info && info_window) g_info->InfoUpdate();
-}
-void info_caption_update() {
-    if (g_info && info_window) g_info->InfoCaption();
-}
-void info_close() {
-    if (g_info && g_info->IsOpen()) g_info->Destroy();
-    info_window = nullptr;
-}
-void show_guide_frame() { image_prepare(); }
-
 void run_selfguide_end();
-
-// Whether guider guiding was started in this run, and whether self-guiding
-// lost its star during the wait just ended.
-bool g_guider_started = false;
-bool g_selfguide_lost = false;
-
-// One pass of an exposure's wait: a guider-camera step and a self-guiding step.
-// The guide-frame reads time themselves with ticks and endticks; the
-// exposure's own deadline is put back after them.
-void guiding_wait_step();
-void guiding_wait_pass() {
-    const auto saved_ticks = ticks;
-    const auto saved_end = endticks;
-    guiding_wait_step();
-    const bool ended = g_selfguide_lost || guider_guiding_failed;
-    ticks = saved_ticks;
-    endticks = ended ? saved_ticks : saved_end;
-}
-void guiding_wait_step() {
-    if (guider_guiding || guider_guiding_standalone) {
-        GuiderAutoGuide();
-        if (guider_guiding_failed) {
-            endticks = ticks;
-            guider_guiding_standalone = 0;
-        }
-    }
-    if (selfguiding) {
-        if (!selfguiding_darkframe || selfguidingframes < darkframes / 2) SelfGuide();
-        if (!selfguiding) {
-            // The star is lost: the run ends without reading this exposure.
-            endticks = ticks;
-            g_selfguide_lost = true;
-            end_loop = 1;
-            return;
-        }
-        ++selfguidingframes;
-    }
-}
-
-}  // namespace
-
-void install_guiding_hooks() {
-    guide_window_hooks.open = info_open;
-    guide_window_hooks.update = info_update;
-    guide_window_hooks.caption = info_caption_update;
-    guide_window_hooks.close = info_close;
-    guide_window_hooks.show_frame = show_guide_frame;
-    exposure_hooks.wait_pass = guiding_wait_pass;
-    exposure_hooks.selfguiding_available = true;
-    exposure_hooks.guider_guiding_available = true;
-}
-
-namespace {
 
 // Whether the last frame read was dark-subtracted and flat-fielded: the
 // history names only what was done to the frame shown.
@@ -180,7 +104,7 @@ void switch_field(RunProgress& win, std::uint32_t& next_step, int t) {
     HV_clearvert();
     ccd_frame = 1;
     std::snprintf(info_caption, sizeof info_caption, "%s", "Guiding Info - Downloading Image");
-    info_caption_update();
+    run_guiding::info_caption_update();
     tracking = 0;
     charimageptr = reinterpret_cast<char*>(*image.fred3);
     intimageptr = *image.fred3;
@@ -490,7 +414,7 @@ void run_guiding_options() {
 
 // Self-guiding and guider guiding start before the wait of an exposure.
 void run_guiding_start(RunProgress& win) {
-    g_selfguide_lost = false;
+    run_guiding::selfguide_lost = false;
     if (selfguiding) {
         got_guide_image = 0;
         first_selfguide = 1;
@@ -498,7 +422,7 @@ void run_guiding_start(RunProgress& win) {
         selfguidingframes = 0;
         std::snprintf(info_caption, sizeof info_caption, "%s",
                       selfguiding_darkframe ? "Guiding Info - Darkframe in Progress" : "Guiding Info - Checking Telescope");
-        info_open();
+        run_guiding::info_open();
         last_selfguided = 1;
         if (!selfguiding_darkframe) {
             // The guide frames are read in the camera mode of the self-guided exposure.
@@ -514,7 +438,7 @@ void run_guiding_start(RunProgress& win) {
                 RZ_binned();
             }
             if (StartSelfGuide() != 0) {
-                info_close();
+                run_guiding::info_close();
                 win.Destroy();
                 selfguiding = 0;
                 end_loop = 1;
@@ -524,14 +448,14 @@ void run_guiding_start(RunProgress& win) {
         }
         HV_wiper();
     }
-    if (guider_guiding && !g_guider_started) {
+    if (guider_guiding && !run_guiding::guider_started) {
         guider_guiding_failed = 0;
         open_guider_info();
         guider_image.guider3 = &image_guider_int;
         guider_imageptr = image_guider_int;
         charguiderimageptr = reinterpret_cast<unsigned char*>(image_guider_int);
         guider_darkframeptr = guider_darkframe_int;
-        g_guider_started = true;
+        run_guiding::guider_started = true;
         if (StartGuiderAutoGuide() != 0) {
             continuous = 0;
             end_loop = 1;
@@ -546,16 +470,16 @@ void run_selfguide_end() {
     if (!last_selfguided || !(selfguiding || selfguiding_darkframe || info_window)) return;
     tracking = 0;
     selfguiding = 0;
-    info_close();
+    run_guiding::info_close();
     selfguiding_darkframe = 0;
     guiding_log_end();
 }
 
 // Guider guiding stops after the last exposure of a run.
 void run_guider_stop(bool last) {
-    if (!g_guider_started || !last) return;
+    if (!run_guiding::guider_started || !last) return;
     guider_guiding = 0;
-    g_guider_started = false;
+    run_guiding::guider_started = false;
     close_guider_info();
     guiding_log_end();
 }
@@ -587,8 +511,8 @@ void run_expose(RunProgress& win) {
             short_range_wait();
         }
     }
-    if (g_selfguide_lost) {
-        info_close();
+    if (run_guiding::selfguide_lost) {
+        run_guiding::info_close();
         win.Destroy();
         guiding_log_end();
         messages(57);
@@ -685,7 +609,7 @@ void run_end() {
     merge_x = merge_y = 0;
     xcent = old_xcent;
     ycent = old_ycent;
-    if (!guider_guiding_standalone && !g_guider_started) {
+    if (!guider_guiding_standalone && !run_guiding::guider_started) {
         x1 = old_xcent;
         y1_ = old_ycent;
     }
@@ -713,7 +637,7 @@ void CmShowImage() {
 
 void HV_Control() {
     install_guiding_hooks();
-    g_guider_started = false;
+    run_guiding::guider_started = false;
     run_entry();
     if (!run_connect()) return;
     const ShownImage before = shown_image();

@@ -1,0 +1,89 @@
+// Guiding inside the exposure run: the "Guiding Info" window and the guiding
+// step of every pass of an exposure's wait, installed into the run's hooks.
+#include "capture/run_guiding.h"
+
+#include <memory>
+
+#include "capture/exposure.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "guide/guiding.h"
+#include "guide/guiding_state.h"
+
+namespace run_guiding {
+
+namespace {
+std::unique_ptr<TInfoDialog> g_info;
+}  // namespace
+
+void info_open() {
+    if (!g_info) g_info = std::make_unique<TInfoDialog>();
+    if (!g_info->IsOpen()) g_info->Create();
+    g_info->InfoCaption();
+    info_window = g_info.get();
+}
+void info_update() {
+    if (g_info && info_window) g_info->InfoUpdate();
+}
+void info_caption_update() {
+    if (g_info && info_window) g_info->InfoCaption();
+}
+void info_close() {
+    if (g_info && g_info->IsOpen()) g_info->Destroy();
+    info_window = nullptr;
+}
+void show_guide_frame() { image_prepare(); }
+
+namespace {
+
+// The guide-frame reads time themselves with ticks and endticks; the pass
+// puts the exposure's own deadline back after them.
+void guiding_wait_step() {
+    if (guider_guiding || guider_guiding_standalone) {
+        GuiderAutoGuide();
+        if (guider_guiding_failed) {
+            endticks = ticks;
+            guider_guiding_standalone = 0;
+        }
+    }
+    if (selfguiding) {
+        if (!selfguiding_darkframe || selfguidingframes < darkframes / 2) SelfGuide();
+        if (!selfguiding) {
+            // The star is lost: the run ends without reading this exposure.
+            endticks = ticks;
+            selfguide_lost = true;
+            end_loop = 1;
+            return;
+        }
+        ++selfguidingframes;
+    }
+}
+
+}  // namespace
+
+bool guider_started = false;
+bool selfguide_lost = false;
+
+void guiding_wait_pass() {
+    const auto saved_ticks = ticks;
+    const auto saved_end = endticks;
+    guiding_wait_step();
+    const bool ended = selfguide_lost || guider_guiding_failed;
+    ticks = saved_ticks;
+    endticks = ended ? saved_ticks : saved_end;
+}
+
+}  // namespace run_guiding
+
+void install_guiding_hooks() {
+    guide_window_hooks.open = run_guiding::info_open;
+    guide_window_hooks.update = run_guiding::info_update;
+    guide_window_hooks.caption = run_guiding::info_caption_update;
+    guide_window_hooks.close = run_guiding::info_close;
+    guide_window_hooks.show_frame = run_guiding::show_guide_frame;
+    exposure_hooks.wait_pass = run_guiding::guiding_wait_pass;
+    exposure_hooks.selfguiding_available = true;
+    exposure_hooks.guider_guiding_available = true;
+}
+
