@@ -16,6 +16,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 #include "platform/usb/sim_bus.h"
+#include "support/sim_frames.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ protected:
         if (binned) {
             HV_binned_read();
         } else {
-            ccd_frame = 1;
-            interlaced_line = 0;
-            HV_first_read();
-            ccd_frame = 2;
-            interlaced_line = 1;
-            HV_first_read();
+            sim_frames::read_both_fields();
         }
     }
     static double Centre(int whole, int tenths) { return whole + tenths / 10.0; }

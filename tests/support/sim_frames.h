@@ -15,6 +15,17 @@
 
 namespace sim_frames {
 
+// Reads a full 752 × 580 frame from one exposure: the first field into the
+// even rows, then the second into the odd rows.
+inline void read_both_fields() {
+    ccd_frame = 1;
+    interlaced_line = 0;
+    HV_first_read();
+    ccd_frame = 2;
+    interlaced_line = 1;
+    HV_first_read();
+}
+
 inline std::vector<unsigned short> take(bool full, std::uint64_t seed = 20240611, int exposure_ms = 4000) {
     platform::headless::HeadlessBackend backend;
     sim::CameraModel::Params params;
@@ -31,12 +42,7 @@ inline std::vector<unsigned short> take(bool full, std::uint64_t seed = 20240611
     exposure = exposure_ms;
     long samples = 376L * 290;
     if (full) {
-        ccd_frame = 1;
-        interlaced_line = 0;
-        HV_first_read();
-        ccd_frame = 2;
-        interlaced_line = 1;
-        HV_first_read();
+        read_both_fields();
         samples = 752L * 580;
     } else {
         HV_binned_read();
