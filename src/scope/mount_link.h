@@ -1,0 +1,65 @@
+// The mount link: one interface for everything the program asks of a mount
+// and its focuser. Guiding, the trainings and the telescope dialogs call it
+// with values (a direction and a length, a rate, a speed, a target); which
+// link answers (LX200 strings through the camera's serial port, the relays of
+// the autoguider socket, or a mount behind an INDI server) is chosen in one
+// place, `mount_link()`, from the user's `telescope` setting.
+#pragma once
+
+#include <string>
+
+namespace scope {
+
+// Directions as the mount sees them: north/south move in declination,
+// east/west in right ascension.
+enum class Direction { North, South, East, West };
+
+// Four manual rates, slowest first (guide, centring, finding, slewing).
+enum class Rate { Guide, Centre, Find, Slew };
+
+// Focuser speed and direction.
+enum class FocusSpeed { Slow, Fast };
+enum class FocusDirection { In, Out };
+
+// A go-to target: a catalogue object or typed coordinates.
+struct Target {
+    enum class Kind { Messier, Ngc, Planet, Coordinates } kind = Kind::Coordinates;
+    int number = 0;           // Messier/NGC number, or the planet's object number
+    int ra_hours = 0, ra_minutes = 0;
+    int dec_degrees = 0, dec_minutes = 0;
+    bool dec_negative = false;  // the sign of the whole declination (-0° 30' is south)
+};
+
+// The mount's position as it reports it.
+struct Position {
+    bool valid = false;
+    double ra_hours = 0;
+    double dec_degrees = 0;
+};
+
+class MountLink {
+public:
+    virtual ~MountLink() = default;
+    // One timed guide pulse; returns when the pulse (and the link's settle
+    // time) is over.
+    virtual void pulse(Direction direction, int milliseconds) = 0;
+    // Press-and-hold moves: start at a rate, stop on release.
+    virtual void start_move(Direction direction, Rate rate) = 0;
+    virtual void stop_move() = 0;
+    // The focuser: run in or out at a speed until stopped.
+    virtual void start_focus(FocusDirection direction, FocusSpeed speed) = 0;
+    virtual void stop_focus() = 0;
+    // Go to a target; the mount's answer is in info().
+    virtual void go_to(const Target& target) = 0;
+    // Stop a slew and every move.
+    virtual void stop_all() = 0;
+    // Asks the mount where it points (invalid when the link cannot tell).
+    virtual Position position() = 0;
+    // The mount's information text ("Info from Scope").
+    virtual std::string info() = 0;
+};
+
+// The link the user's `telescope` setting selects.
+MountLink& mount_link();
+
+}  // namespace scope
