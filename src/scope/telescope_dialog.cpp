@@ -288,7 +288,7 @@ void TMTDialog::GoToCoordinates() {
 void TMTDialog::ReadPosition() { SetDlgItemText(kPosition, position_text(link_.position())); }
 
 void TMTDialog::EvCommand(int id) {
-    static const short kPlanetNumbers[] = {kMercury, kVenus, kMars, kJupiter, kSaturn, kUranus, kNeptune, kPluto};
+    static const int kPlanets[] = {1, 2, 4, 5, 6, 7, 8, 9};   // Mercury … Pluto by place from the Sun
     if (id == kFinished || id == platform::IDCANCEL) {
         Destroy(id);
         return;
@@ -298,7 +298,7 @@ void TMTDialog::EvCommand(int id) {
     } else if (id >= kMercuryButton && id <= kPlutoButton) {
         scope::Target planet;
         planet.kind = scope::Target::Kind::Planet;
-        planet.number = kPlanetNumbers[id - kMercuryButton];
+        planet.number = kPlanets[id - kMercuryButton];
         link_.go_to(planet);
     } else if (id == kGoToCoord) {
         GoToCoordinates();
