@@ -15,6 +15,7 @@
 #include "guide/guider_bitmap.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -158,14 +159,8 @@ GuiderTrainedParams guider_trained_params() {
 }
 
 void send_guide_pulse(char dir, int ms) {
-    slewdir = dir;
-    slew_time = ms;
     platform::beep();
-    if (telescope == 'l') {
-        drive_slew();
-    } else {
-        interface_slew();
-    }
+    if (const auto d = scope::direction_of(dir)) scope::mount_link().pulse(*d, ms);
     platform::beep();
 }
 
@@ -222,14 +217,14 @@ namespace {
 
 // One training step: a pulse, a guide frame, two searches. False when the
 // second search failed.
-bool training_step(unsigned short* fredptr) {
-    drive_slew();
+bool training_step(unsigned short* fredptr, char dir, int ms) {
+    if (const auto d = scope::direction_of(dir)) scope::mount_link().pulse(*d, ms);
     // Command 889's work, run here directly: the same frame is read and shown
     // whether or not a main window is there to route the command.
     GuideTelescope();
     find_centre(xcent, ycent, fredptr, cur_rad);
     const bool ok = find_centre(xcent, ycent, fredptr, cur_rad) == 0;
-    guide_log_step(xcent, ycent, slewdir, slew_time);
+    guide_log_step(xcent, ycent, dir, ms);
     return ok;
 }
 
@@ -241,13 +236,11 @@ void do_CmTrainGuide(unsigned short* fredptr) {
         return;
     }
     comm_check();
-    if (telescope == 'b' && fst_run) {
+    if (scope::mount_link().abilities().wake_before_first_training && fst_run) {
         // The first training after start wakes the socket's relays once each way.
         fst_run = 0;
-        slew_time = 50;
         for (const char d : {n, s, e, w}) {
-            slewdir = d;
-            drive_slew();
+            if (const auto to = scope::direction_of(d)) scope::mount_link().pulse(*to, 50);
         }
     }
     find_centre(xcent, ycent, fredptr, cur_rad);
@@ -260,27 +253,27 @@ void do_CmTrainGuide(unsigned short* fredptr) {
                     "training time " + std::to_string(slewdefault) + " s");
 
     bool ok = true;
-    slewdir = n;
-    slew_time = slewdefault * 1000 - hysty * 100;
+    char dir = n;
+    int ms = slewdefault * 1000 - hysty * 100;
     train_y[0] = ycent;
     auto step = [&](int& out, bool row) {
         if (!ok) return;
-        ok = training_step(fredptr);
+        ok = training_step(fredptr, dir, ms);
         if (ok) out = row ? ycent : xcent;
     };
     step(train_y[1], true);
     step(train_y[2], true);
-    slewdir = s;
+    dir = s;
     step(train_y[3], true);
     step(train_y[4], true);
     if (ok) {
         train_x[0] = xcent;
-        slew_time = slewdefault * 1000 - hystx * 100;
-        slewdir = e;
+        ms = slewdefault * 1000 - hystx * 100;
+        dir = e;
     }
     step(train_x[1], false);
     step(train_x[2], false);
-    slewdir = w;
+    dir = w;
     step(train_x[3], false);
     step(train_x[4], false);
 
