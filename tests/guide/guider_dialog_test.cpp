@@ -14,6 +14,7 @@
 #include "camera/transport.h"
 #include "core/state.h"
 #include "guide/centroid.h"
+#include "guide/guide_settings.h"
 #include "guide/guiding.h"
 #include "guide/guiding_state.h"
 #include "platform/headless/headless_backend.h"
