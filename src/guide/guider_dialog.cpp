@@ -21,6 +21,7 @@
 #include "guide/training.h"
 #include "guide/training_loops.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -276,23 +277,10 @@ void TGHVDialog::EvScroll(int id, platform::ScrollCode code, int pos) {
         const bool press = code == C::LineUp || code == C::LineDown;
         if (press && !tele_moving) {
             const char dir = id == kMoveV ? (code == C::LineUp ? n : s) : (code == C::LineUp ? w : e);
-            slewdir = dir;
-            if (telescope == 'b') {
-                CB_start_move();
-            } else {
-                const char* base = id == kMoveV ? (code == C::LineUp ? "#:Mn#" : "#:Ms#")
-                                                : (code == C::LineUp ? "#:Mw#" : "#:Me#");
-                std::snprintf(move_direction, sizeof move_direction, "%s", base);
-                move_direction[3] = dir;
-                start_move();
-            }
+            if (const auto d = scope::direction_of(dir)) scope::mount_link().start_move(*d, manual_rate());
             tele_moving = 1;
         } else if (code == C::EndScroll && tele_moving) {
-            if (telescope == 'b') {
-                CB_stop_move();
-            } else {
-                stop_move();
-            }
+            scope::mount_link().stop_move();
             tele_moving = 0;
         }
         return;
@@ -316,7 +304,7 @@ void TGHVDialog::EvPaint(platform::DC& dc) {
 
 void TGHVDialog::EvLButtonUp(int x, int y) {
     if (tele_moving) {
-        CB_stop_move();
+        scope::mount_link().stop_move();
         tele_moving = 0;
     }
     if (!guider_pick_star) return;
@@ -345,7 +333,7 @@ void TGHVDialog::EvLButtonUp(int x, int y) {
 
 void TGHVDialog::EvRButtonUp(int x, int y) {
     if (tele_moving) {
-        CB_stop_move();
+        scope::mount_link().stop_move();
         tele_moving = 0;
     }
     centre_it = 1;
@@ -440,11 +428,7 @@ void HV_Guider_Control() {
             return;
         }
     }
-    if (telescope == 'b') {
-        interface_check();
-    } else {
-        drive_check();
-    }
+    drive_check();
     comfound = 1;
     {
         TGHVDialog dialog;

@@ -15,6 +15,7 @@
 #include "guide/guider_bitmap.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -118,14 +119,8 @@ GuiderTrainedParams guider_trained_params(const GuiderCalibration& c) {
 }
 
 void send_guide_pulse(char dir, int ms) {
-    slewdir = dir;
-    slew_time = ms;
     platform::beep();
-    if (telescope == 'l') {
-        drive_slew();
-    } else {
-        interface_slew();
-    }
+    if (const auto d = scope::direction_of(dir)) scope::mount_link().pulse(*d, ms);
     platform::beep();
 }
 

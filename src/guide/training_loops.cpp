@@ -14,6 +14,7 @@
 #include "guide/guiding.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -31,11 +32,10 @@ char letter_for(scope::Direction d) {
     return n;
 }
 
-// One training pulse through the link in use.
+// One training pulse through the mount link, in the direction the swap
+// options make of `d`.
 void training_pulse(scope::Direction d, int ms) {
-    slewdir = letter_for(d);
-    slew_time = ms;
-    drive_slew();
+    if (const auto to = scope::direction_of(letter_for(d))) scope::mount_link().pulse(*to, ms);
 }
 
 // One search's outcome: whether the routine succeeded and the star's position
@@ -80,13 +80,11 @@ void do_CmTrainGuide(unsigned short* fredptr) {
         return;
     }
     comm_check();
-    if (telescope == 'b' && fst_run) {
+    if (scope::mount_link().abilities().wake_before_first_training && fst_run) {
         // The first training after start wakes the socket's relays once each way.
         fst_run = 0;
-        slew_time = 50;
         for (const char d : {n, s, e, w}) {
-            slewdir = d;
-            drive_slew();
+            if (const auto to = scope::direction_of(d)) scope::mount_link().pulse(*to, 50);
         }
     }
     // The guide frame around the picked star gives the star's place in it.
