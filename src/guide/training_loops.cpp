@@ -107,7 +107,8 @@ void do_CmTrainGuide(unsigned short* fredptr) {
         GuideTelescope();
         const Search first = main_search(ask.search, fredptr, last);
         const Search second = main_search(plus(first.at, ask.second_offset), fredptr, first);
-        guide_log_step(second.x(), second.y(), letter_for(ask.dir), ask.ms);
+        // The main training works in whole pixels of the guide frame.
+        guide_log_step(second.at.x, second.at.y, letter_for(ask.dir), ask.ms);
         last = second;
         ask = run.next(second.ok, second.at);
     }

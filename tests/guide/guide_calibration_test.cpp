@@ -14,7 +14,7 @@
 namespace {
 
 // Puts the user's calibration back as the program starts with it.
-class Calibration : public ::testing::Test {
+class GuideCalibrationValues : public ::testing::Test {
 protected:
     void TearDown() override {
         set_main_calibration(MainCalibration{});
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(Calibration, MainValueRoundTripsThroughTheUsersVariablesAndTheSettingsFile) {
+TEST_F(GuideCalibrationValues, MainValueRoundTripsThroughTheUsersVariablesAndTheSettingsFile) {
     const MainCalibration c{5, 3, 2, 1, 7, 9};
     set_main_calibration(c);
     EXPECT_EQ(slewx, 5);
@@ -35,7 +35,7 @@ TEST_F(Calibration, MainValueRoundTripsThroughTheUsersVariablesAndTheSettingsFil
     EXPECT_EQ(main_calibration(), c);
 }
 
-TEST_F(Calibration, GuiderValueRoundTripsAndTheFileKeepsOnlyTheDefaults) {
+TEST_F(GuideCalibrationValues, GuiderValueRoundTripsAndTheFileKeepsOnlyTheDefaults) {
     GuiderCalibration c;
     c.defaults = {4, 5, 2, 3, 1, 6, 12.0f};
     c.trained.RA_x = -3;
@@ -62,7 +62,7 @@ TEST_F(Calibration, GuiderValueRoundTripsAndTheFileKeepsOnlyTheDefaults) {
     EXPECT_EQ(guider_calibration().trained, c.trained);
 }
 
-TEST_F(Calibration, SaveLatestTakesTheTrainedRatesBacklashesAndAngleAndKeepsTheHysteresis) {
+TEST_F(GuideCalibrationValues, SaveLatestTakesTheTrainedRatesBacklashesAndAngleAndKeepsTheHysteresis) {
     GuiderTraining t;
     t.RA_rate = 9;
     t.Dec_rate = 4;
