@@ -86,7 +86,7 @@ platform::DialogTemplate guider_template() {
         {D::kStop, K::Button, "Stop", {c + 163, 46, c + 198, 60}},
         {D::kPause, K::CheckBox, "1 Sec Pause", {c + 202, 46, c + 255, 58}},
 
-        {-1, K::GroupBox, "Calibration", {c, 66, c + 255, 150}},
+        {-1, K::GroupBox, "Calibration", {c, 66, c + 255, 153}},
         {-1, K::StaticText, "Default", {c + 60, 74, c + 100, 82}},
         {-1, K::StaticText, "Latest", {c + 110, 74, c + 150, 82}},
         {-1, K::StaticText, "R.A.", {c + 5, 85, c + 55, 93}},
@@ -105,7 +105,9 @@ platform::DialogTemplate guider_template() {
         {D::kDefAngle, K::Edit, "", {c + 60, 132, c + 100, 142}},
         {D::kLatAngle, K::ReadOnlyEdit, "", {c + 110, 132, c + 150, 142}},
         {D::kTrain, K::Button, "Train", {c + 160, 74, c + 250, 86}},
-        {D::kStatus, K::StaticText, "", {c + 160, 88, c + 250, 96}},
+        // The calibration guiding uses, and why the trained one is set aside: a
+        // whole line, so the reason fits.
+        {D::kStatus, K::StaticText, "", {c + 5, 143, c + 250, 151}},
         {D::kUseDefault, K::Button, "Use Default", {c + 160, 98, c + 250, 110}},
         {D::kChangeDefaults, K::Button, "Change Defaults", {c + 160, 112, c + 250, 124}},
         {D::kSaveLatest, K::Button, "Save Latest", {c + 160, 126, c + 250, 138}},
