@@ -53,9 +53,9 @@ struct Search {
 Search main_search(StarAt from, const unsigned short* plane, const Search& last) {
     const CentreResult r = find_centre_result(from.x, from.y, plane, cur_rad);
     if (r == CentreResult::Found) return {true, {xcent, ycent}, xcentdec, ycentdec};
-    Search s = last;
-    s.ok = r == CentreResult::Nothing;
-    return s;
+    Search kept = last;
+    kept.ok = r == CentreResult::Nothing;
+    return kept;
 }
 
 // The guider camera's centroid on its plane.
@@ -63,9 +63,9 @@ Search guider_search(StarAt from, const unsigned short* plane, const Search& las
     if (guider_find_centre(from.x, from.y, plane, cur_rad) == 0) {
         return {true, {guider_xcent, guider_ycent}, guider_xcentdec, guider_ycentdec};
     }
-    Search s = last;
-    s.ok = false;
-    return s;
+    Search kept = last;
+    kept.ok = false;
+    return kept;
 }
 
 StarAt plus(StarAt a, StarAt b) { return {a.x + b.x, a.y + b.y}; }
