@@ -26,7 +26,7 @@ enum class FocusDirection { In, Out };
 // A go-to target: a catalogue object or typed coordinates.
 struct Target {
     enum class Kind { Messier, Ngc, Planet, Coordinates } kind = Kind::Coordinates;
-    int number = 0;           // Messier/NGC number, or the planet's object number
+    int number = 0;           // Messier/NGC number; a planet's place from the Sun (Mercury 1 … Pluto 9)
     int ra_hours = 0, ra_minutes = 0;
     int dec_degrees = 0, dec_minutes = 0;   // degrees as a magnitude or signed; see dec_negative
     bool dec_negative = false;  // the sign of the whole declination (-0° 30' is south)

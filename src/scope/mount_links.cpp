@@ -49,7 +49,8 @@ public:
         switch (t.kind) {
         case Target::Kind::Messier: move_telescope('m', static_cast<short>(t.number)); break;
         case Target::Kind::Ngc: move_telescope('c', static_cast<short>(t.number)); break;
-        case Target::Kind::Planet: move_telescope('s', static_cast<short>(t.number)); break;
+        // The handset keeps the planets in its star list as 901 … 909.
+        case Target::Kind::Planet: move_telescope('s', static_cast<short>(900 + t.number)); break;
         case Target::Kind::Coordinates:
             lx200_goto_coordinates(t.ra_hours, t.ra_minutes, t.dec_negative || t.dec_degrees < 0,
                                    std::abs(t.dec_degrees), t.dec_minutes);

@@ -252,7 +252,7 @@ void move_to_coord(short number, short set_RAmin, short set_Decdeg, short set_De
     lx200_goto_coordinates(number, set_RAmin, set_Decdeg < 0, set_Decdeg, set_Decmin);
 }
 
-void lx200_stop_all() { send("#:Q#"); }
+void lx200_stop_all() { send("#:Q#", 4); }
 
 namespace {
 

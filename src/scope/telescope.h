@@ -100,7 +100,7 @@ void lx200_stop_focus();
 // Go to typed coordinates; the declination's sign is given apart from its
 // degrees, so -0 deg 30 min goes south.
 void lx200_goto_coordinates(int ra_hours, int ra_minutes, bool dec_negative, int dec_degrees, int dec_minutes);
-// "#:Q#": the mount stops its slew and every move.
+// "#:Q#" (4 bytes): the mount stops its slew and every move.
 void lx200_stop_all();
 // Asks the mount where it points: "#:GR#", 200 ms, a 33-byte read, then
 // "#:GD#", 200 ms, a 33-byte read. False when either answer is not a position.

@@ -72,7 +72,7 @@ platform::DialogTemplate mt_template() {
     t.resource = D::kResource;
     t.caption = "NOCT_rz2 Move Telescope";
     t.width = 292;
-    t.height = 198;
+    t.height = 204;
     const char* planets[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"};
     t.controls = {
         {-1, ControlKind::GroupBox, "GoTo", {4, 2, 186, 118}},
@@ -114,9 +114,9 @@ platform::DialogTemplate mt_template() {
         {D::kStop, ControlKind::Button, "Stop", {192, 124, 288, 142}},
         {D::kHelp, ControlKind::Button, "Help", {192, 150, 236, 166}},
         {D::kFinished, ControlKind::DefaultButton, "Finished", {242, 150, 288, 166}},
-        {-1, ControlKind::GroupBox, "Mount Position", {4, 172, 186, 194}},
-        {D::kPosition, ControlKind::StaticText, "", {10, 182, 180, 192}},
-        {D::kReadPosition, ControlKind::Button, "Read Position", {192, 176, 288, 192}},
+        {-1, ControlKind::GroupBox, "Mount Position", {4, 172, 186, 200}},
+        {D::kPosition, ControlKind::StaticText, "", {10, 184, 180, 196}},
+        {D::kReadPosition, ControlKind::Button, "Read Position", {192, 180, 288, 196}},
     };
     t.controls.insert(t.controls.end(), rest.begin(), rest.end());
     return t;
@@ -288,7 +288,7 @@ void TMTDialog::GoToCoordinates() {
 void TMTDialog::ReadPosition() { SetDlgItemText(kPosition, position_text(link_.position())); }
 
 void TMTDialog::EvCommand(int id) {
-    static const short kPlanetNumbers[] = {kMercury, kVenus, kMars, kJupiter, kSaturn, kUranus, kNeptune, kPluto};
+    static const int kPlanets[] = {1, 2, 4, 5, 6, 7, 8, 9};   // Mercury … Pluto by place from the Sun
     if (id == kFinished || id == platform::IDCANCEL) {
         Destroy(id);
         return;
@@ -298,7 +298,7 @@ void TMTDialog::EvCommand(int id) {
     } else if (id >= kMercuryButton && id <= kPlutoButton) {
         scope::Target planet;
         planet.kind = scope::Target::Kind::Planet;
-        planet.number = kPlanetNumbers[id - kMercuryButton];
+        planet.number = kPlanets[id - kMercuryButton];
         link_.go_to(planet);
     } else if (id == kGoToCoord) {
         GoToCoordinates();
