@@ -115,11 +115,7 @@ const unsigned short* comparison_to_show() {
 
 // Whether sample (x, y) of the comparison shown lies on the loaded comparison
 // (a shifted comparison leaves a border it does not cover).
-bool covered(int x, int y) {
-    if (!blink_aligned) return true;
-    const int sx = x + blink_shift_x, sy = y + blink_shift_y;
-    return sx >= 0 && sx < width1 && sy >= 0 && sy < height1;
-}
+bool covered(int x, int y) { return !blink_aligned || shift_covers(x, y, blink_shift_x, blink_shift_y); }
 
 }  // namespace
 
@@ -166,7 +162,7 @@ void TBLDialog::ShowAlignment() {
         return;
     }
     char text[64];
-    std::snprintf(text, sizeof text, kAlignedText, blink_shift_x, blink_shift_y);
+    std::snprintf(text, sizeof text, kAlignedText, blink_shift_x / 10.0, blink_shift_y / 10.0);
     SetDlgItemText(kAlignment, text);
 }
 

@@ -9,10 +9,10 @@
 extern int comparison_loaded;   // a comparison file has been loaded successfully (0; never cleared)
 extern int blink_align;         // blinking registers the comparison on the current image's stars (1)
 extern int blink_aligned;       // the comparison last shown was moved by the shift below (0)
-extern int blink_shift_x, blink_shift_y;  // that shift: a star at (x, y) of the image is at (x + these) of the comparison (0, 0)
+extern int blink_shift_x, blink_shift_y;  // that shift in tenths: a star at (x, y) of the image is at (x + these / 10) of the comparison (0, 0)
 
 // What the blink dialog says about the registration.
-inline constexpr char kAlignedText[] = "Aligned: shift x %+d, y %+d";
+inline constexpr char kAlignedText[] = "Aligned: shift x %+.1f, y %+.1f";
 inline constexpr char kNotAlignedText[] = "Not aligned: no stars in common";
 
 // Loads the file named by ComparisonFileName into the plane given as its byte

@@ -7,6 +7,7 @@
 #include "core/planes.h"
 #include "core/state.h"
 #include "guide/centroid.h"
+#include "guide/guide_settings.h"
 
 namespace {
 
@@ -78,27 +79,31 @@ bool box_holds_star(const unsigned short* plane, int x, int y) {
     return peak < kSaturated && peak > thresh + thresh / 4 + 64;
 }
 
-// The centroid of the star near (x, y) as star tracking finds it.
-bool track_star(const unsigned short* plane, int x, int y, int& cx, int& cy) {
+// The centroid of the star near (x, y) as star tracking finds it, in tenths.
+bool track_star(const unsigned short* plane, int x, int y, int& cx10, int& cy10) {
     if (!box_holds_star(plane, x, y)) return false;
     if (!locate_star(plane, x, y)) return false;
     const int m = std::clamp(star_mask, 1, kCentreMaxRadius);
     if (xcent < m || ycent < m || xcent >= width1 - m || ycent >= height1 - m) return false;
-    cx = xcent;
-    cy = ycent;
+    cx10 = 10 * xcent + xcentdec;
+    cy10 = 10 * ycent + ycentdec;
     return true;
 }
 
 // Keeps the state the centroid routine reads and writes as it was: the
 // registration is a measurement, not a pick, and may run while a guiding loop
-// is waiting; the searches are on the whole plane, not the guide frame.
+// is waiting. The searches are on the whole plane, not the guide frame, and
+// give tenths of a sample as they do for self-guiding.
 class CentroidStateGuard {
 public:
     CentroidStateGuard()
         : xcent_(xcent), ycent_(ycent), xdec_(xcentdec), ydec_(ycentdec), peak_(centre_peak),
-          thresh_(centre_thresh), guiding_(guiding), tracking_(tracking) {
+          thresh_(centre_thresh), guiding_(guiding), tracking_(tracking), selfguiding_(selfguiding),
+          ignore_small_(ignore_small) {
         guiding = 0;
         tracking = 0;
+        selfguiding = 1;
+        ignore_small = 0;
     }
     ~CentroidStateGuard() {
         xcent = xcent_;
@@ -109,6 +114,8 @@ public:
         centre_thresh = thresh_;
         guiding = guiding_;
         tracking = tracking_;
+        selfguiding = selfguiding_;
+        ignore_small = ignore_small_;
     }
     CentroidStateGuard(const CentroidStateGuard&) = delete;
     CentroidStateGuard& operator=(const CentroidStateGuard&) = delete;
@@ -116,7 +123,7 @@ public:
 private:
     int xcent_, ycent_, xdec_, ydec_;
     unsigned peak_, thresh_;
-    int guiding_, tracking_;
+    int guiding_, tracking_, selfguiding_, ignore_small_;
 };
 
 int median_of(std::vector<int> v) {
@@ -179,7 +186,7 @@ std::vector<StarSpot> blink_star_spots(const unsigned short* plane, int limit) {
 }
 
 bool measure_blink_shift(const unsigned short* current, const unsigned short* other, int& dx, int& dy) {
-    dx = dy = 0;
+    dx = dy = 0;   // tenths of a sample
     if (!current || !other) return false;
     const std::vector<StarSpot> a = blink_star_spots(current, kSpotLimit);
     const std::vector<StarSpot> b = blink_star_spots(other, kSpotLimit);
@@ -230,8 +237,8 @@ bool measure_blink_shift(const unsigned short* current, const unsigned short* ot
         }
     }
     if (xs.empty()) {
-        dx = best_x;
-        dy = best_y;
+        dx = 10 * best_x;
+        dy = 10 * best_y;
     } else {
         dx = median_of(xs);
         dy = median_of(ys);
@@ -239,19 +246,38 @@ bool measure_blink_shift(const unsigned short* current, const unsigned short* ot
     return true;
 }
 
-void shift_onto_current(const unsigned short* other, unsigned short* out, int dx, int dy) {
+void split_shift(int d10, int& whole, int& tenths) {
+    whole = d10 >= 0 ? d10 / 10 : -((-d10 + 9) / 10);
+    tenths = d10 - 10 * whole;
+}
+
+bool shift_covers(int x, int y, int dx10, int dy10) {
+    int ix = 0, fx = 0, iy = 0, fy = 0;
+    split_shift(dx10, ix, fx);
+    split_shift(dy10, iy, fy);
+    const int sx = x + ix, sy = y + iy;
+    return sx >= 0 && sy >= 0 && sx + (fx ? 1 : 0) < width1 && sy + (fy ? 1 : 0) < height1;
+}
+
+void shift_onto_current(const unsigned short* other, unsigned short* out, int dx10, int dy10) {
     if (!other || !out) return;
+    int ix = 0, fx = 0, iy = 0, fy = 0;
+    split_shift(dx10, ix, fx);
+    split_shift(dy10, iy, fy);
+    const unsigned w00 = static_cast<unsigned>((10 - fx) * (10 - fy)), w10 = static_cast<unsigned>(fx * (10 - fy));
+    const unsigned w01 = static_cast<unsigned>((10 - fx) * fy), w11 = static_cast<unsigned>(fx * fy);
     for (int y = 0; y < height1; ++y) {
-        const int sy = y + dy;
         unsigned short* row = out + static_cast<long>(y) * width1;
-        if (sy < 0 || sy >= height1) {
-            std::fill_n(row, width1, static_cast<unsigned short>(0));
-            continue;
-        }
-        const unsigned short* from = other + static_cast<long>(sy) * width1;
         for (int x = 0; x < width1; ++x) {
-            const int sx = x + dx;
-            row[x] = sx >= 0 && sx < width1 ? from[sx] : 0;
+            if (!shift_covers(x, y, dx10, dy10)) {
+                row[x] = 0;
+                continue;
+            }
+            const long s = at(x + ix, y + iy);
+            const long right = fx ? 1 : 0, down = fy ? width1 : 0;
+            const unsigned v = w00 * other[s] + w10 * other[s + right] + w01 * other[s + down] +
+                               w11 * other[s + down + right];
+            row[x] = static_cast<unsigned short>((v + 50) / 100);
         }
     }
 }

@@ -228,10 +228,10 @@ TEST_F(Blink, TheShiftOfTheComparisonIsMeasuredOnTheStars) {
         f.Render(image_int, false, 1);
         f.Render(comparison_int, true, 2);
         const int before_x = xcent, before_y = ycent;
-        int mx = 99, my = 99;
+        int mx = 99, my = 99;   // tenths
         EXPECT_TRUE(measure_blink_shift(image_int, comparison_int, mx, my));
-        EXPECT_EQ(mx, dx);
-        EXPECT_EQ(my, dy);
+        EXPECT_NEAR(mx, 10 * dx, 1);
+        EXPECT_NEAR(my, 10 * dy, 1);
         EXPECT_EQ(xcent, before_x) << "the picked star stays";
         EXPECT_EQ(ycent, before_y);
     }
@@ -268,9 +268,16 @@ TEST_F(Blink, AlignedBlinkShowsOnlyWhatMovedOrChanged) {
 
     // The comparison is shown moved onto the current image's stars.
     backend.DoLine("dialog 21 click 102");
-    EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), "Aligned: shift x +6, y -3");
-    const long star = 102L * 376 + 205;   // some sample; the shown one comes from 6 right, 3 up
-    EXPECT_EQ(pixels_c[star], comparison_int[star - 3 * 376 + 6] >> 8);
+    EXPECT_EQ(blink_aligned, 1);
+    EXPECT_NEAR(blink_shift_x, 60, 1);
+    EXPECT_NEAR(blink_shift_y, -30, 1);
+    char said[64];
+    std::snprintf(said, sizeof said, "Aligned: shift x %+.1f, y %+.1f", blink_shift_x / 10.0, blink_shift_y / 10.0);
+    EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), said);
+    EXPECT_EQ(std::string(said).substr(0, 19), "Aligned: shift x +6");
+    std::vector<unsigned short> moved(kPlaneSamples);
+    shift_onto_current(comparison_int, moved.data(), blink_shift_x, blink_shift_y);
+    for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(pixels_c[i], moved[i] >> 8) << i;
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), comparison_int)) << "the loaded plane is kept";
 
     // The difference: the moving object and the variable star stand out, the
@@ -317,6 +324,47 @@ TEST_F(Blink, WithNoStarsToMatchTheComparisonIsShownAsLoadedAndTheDialogSaysSo) 
     platform::TDialog* d = backend.OpenDialog(TBLDialog::kResource);
     EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), "Not aligned: no stars in common");
     EXPECT_EQ(pixels_c[1000], 200);
+}
+
+TEST_F(Blink, TheComparisonMovesByWholeSamplesAndTenths) {
+    struct Split {
+        int d10, whole, tenths;
+    };
+    for (const Split& c : {Split{0, 0, 0}, Split{25, 2, 5}, Split{-25, -3, 5}, Split{-30, -3, 0}, Split{-1, -1, 9}}) {
+        int whole = 99, tenths = 99;
+        split_shift(c.d10, whole, tenths);
+        EXPECT_EQ(whole, c.whole) << c.d10;
+        EXPECT_EQ(tenths, c.tenths) << c.d10;
+    }
+    // On a plane that rises by 100 a column and 1000 a row, a move is an
+    // exact offset wherever the four samples around the point lie on the frame.
+    for (long y = 0; y < 290; ++y)
+        for (long x = 0; x < 376; ++x) comparison_int[y * 376 + x] = static_cast<unsigned short>(100 * (x % 200) + y * 100);
+    struct Move {
+        int dx10, dy10;
+    };
+    for (const Move& m : {Move{25, -14}, Move{-37, 8}, Move{0, 10}}) {
+        SCOPED_TRACE(std::to_string(m.dx10) + "," + std::to_string(m.dy10));
+        std::vector<unsigned short> out(kPlaneSamples, 7);
+        shift_onto_current(comparison_int, out.data(), m.dx10, m.dy10);
+        long checked = 0, border = 0;
+        for (int y = 0; y < 290; ++y)
+            for (int x = 0; x < 376; ++x) {
+                const long i = static_cast<long>(y) * 376 + x;
+                const double sx = x + m.dx10 / 10.0, sy = y + m.dy10 / 10.0;
+                const bool inside = sx >= 0 && sy >= 0 && std::ceil(sx) <= 375 && std::ceil(sy) <= 289;
+                EXPECT_EQ(shift_covers(x, y, m.dx10, m.dy10), inside);
+                if (!inside) {
+                    ASSERT_EQ(out[i], 0) << x << "," << y;
+                    ++border;
+                } else if (std::floor(sx) >= 0 && std::ceil(sx) < 200) {
+                    ASSERT_NEAR(out[i], 100 * sx + 100 * sy, 1) << x << "," << y;
+                    ++checked;
+                }
+            }
+        EXPECT_GT(checked, 20000);
+        EXPECT_GT(border, 0);
+    }
 }
 
 }  // namespace
