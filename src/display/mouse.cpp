@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "calib/accumulate.h"
+#include "calib/star_centre.h"
 #include "core/messages.h"
 #include "core/state.h"
-#include "guide/centroid.h"
 #include "platform/host.h"
 #include "display/display_window.h"
 
@@ -63,9 +63,9 @@ bool refine_on_star(int& x, int& y, const unsigned short* plane, int px, int py,
     bool found = false;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         if (x >= width1 - cur_rad || y >= height1 - cur_rad) continue;
-        const CentreResult r = find_centre_result(x, y, plane, cur_rad);
-        if (r == CentreResult::Outside || r == CentreResult::Overexposed) return false;
-        if (r == CentreResult::Nothing) {
+        const CentroidStatus r = centre_on_star(x, y, plane, cur_rad);
+        if (r == CentroidStatus::Outside || r == CentroidStatus::Overexposed) return false;
+        if (r == CentroidStatus::Nothing) {
             // A later pass that loses the star keeps where the earlier ones got to.
             if (!found) return false;
             break;

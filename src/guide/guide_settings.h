@@ -1,13 +1,13 @@
 // The guiding settings kept in the settings file: training times, drift
 // rates, backlash and hysteresis of main-camera and guider-camera guiding.
 #pragma once
+#include "core/state.h"  // ignore_small, which the centroid's rounding reads too
 
 // ---- Main-camera guiding ----
 extern int slewdefault;              // main-camera guide-training time in seconds: 1, 2, 4, 8 (default 1)
 extern int slewx, slewy;             // main-camera drift, pixels per second in RA and Dec (default 2, 2)
 extern int backlashx, backlashy;     // main-camera backlash in RA and Dec, 0 … 20 (default 0, 0)
 extern int hystx, hysty;             // main-camera hysteresis in RA and Dec, 100 ms units, 0 … 20 (default 0, 0)
-extern int ignore_small;             // ignore drift below one pixel (default 0)
 extern int Losmandy_pause;           // 70 ms pause when a correction changes direction (default 0)
 
 // ---- Guider-camera guiding ----

@@ -18,7 +18,7 @@
 #include "platform/paths.h"
 #include "process/contrast.h"
 #include "process/contrast_dialogs.h"
-#include "process/filter_kernels.h"
+#include "imaging/filter_kernels.h"
 #include "process/merge.h"
 #include "support/process_reference.h"
 #include "support/headless_fixture.h"
