@@ -3,29 +3,13 @@
 
 #include <cstdio>
 
-#include "calib/accumulate.h"
 #include "calib/star_centre.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "platform/host.h"
 #include "display/display_window.h"
 
-char ph_object = 'o';
-int obj_x = 0, obj_y = 0;
-int comp_x = 0, comp_y = 0;
-int back_x = 0, back_y = 0;
-long obj_val = 0, comp_val = 0, back_val = 0;
-int mast_x = 0, mast_y = 0;
-long mast_val = 0;
-
-int orig = 0;
-int merge_centre = 0;
-PlaneView extfredptr{};
-PlaneView exttrialptr{};
-
-platform::TDialog* TRH = nullptr;
-platform::TDialog* TPH = nullptr;
-platform::TDialog* TAD = nullptr;
+constinit PictureClicks picture_clicks{};
 
 namespace {
 
@@ -44,10 +28,6 @@ void show_numbers(const char* format, int a, int b) {
     messages(50, text);
 }
 
-// Has a tool dialog repaint itself, when it is open.
-void redraw(platform::TDialog* dialog) {
-    if (dialog && dialog->IsOpen()) dialog->Invalidate();
-}
 
 // The plane a view designates, or the image plane for a view never bound.
 const unsigned short* plane_of(PlaneView view) { return view.fred3 ? *view.fred3 : image_int; }
@@ -91,18 +71,6 @@ void place_focus_frame(int x, int y) {
     focus_y = yy < kFocusYMin + 64 ? kFocusYMin : (yy > kFocusYMax + 64 ? kFocusYMax : yy - 64);
 }
 
-long square_sum(const unsigned short* plane, int x, int y, int rad) {
-    long sum = 0;
-    for (int row = y - rad; row <= y + rad; ++row) {
-        if (row < 0 || row >= height1) continue;
-        const unsigned short* r = plane + static_cast<long>(row) * width1;
-        for (int col = x - rad; col <= x + rad; ++col) {
-            if (col >= 0 && col < width1) sum += r[col];
-        }
-    }
-    return sum;
-}
-
 void TDisplayWindow::EvLButtonUp(int x, int y) {
     if (!photometry && !row_plot && !merging && !pick_star && !focus_frame) return;
 
@@ -125,8 +93,7 @@ void TDisplayWindow::EvLButtonUp(int x, int y) {
     }
 
     if (row_plot) {
-        obj_y = y;
-        redraw(TRH);
+        if (picture_clicks.row) picture_clicks.row(y);
         return;
     }
 
@@ -163,41 +130,12 @@ void TDisplayWindow::EvLButtonUp(int x, int y) {
             PaintIt();
             return;
         }
-        const long sum = square_sum(clicked, x, y, cur_rad);
-        if (ph_object == 'o') {
-            obj_x = x;
-            obj_y = y;
-            obj_val = sum;
-        } else if (ph_object == 'c') {
-            comp_x = x;
-            comp_y = y;
-            comp_val = sum;
-        } else {
-            back_x = x;
-            back_y = y;
-            back_val = sum;
-        }
-        redraw(TPH);
+        if (picture_clicks.photometry) picture_clicks.photometry(clicked, x, y);
         return;
     }
 
     // Merging: mark the star in the first or the second image.
-    if (merge_centre) {
-        TPoint point{x, y};
-        search_centre(x, y, clicked, cur_rad, point);
-        x = point.x;
-        y = point.y;
-    }
-    if (orig) {
-        orig_x = x;
-        orig_y = y;
-    } else {
-        merge_x = x;
-        merge_y = y;
-    }
-    extfredptr = image;
-    exttrialptr = trial;
-    redraw(TAD);
+    if (picture_clicks.merge) picture_clicks.merge(clicked, x, y);
 }
 
 void TDisplayWindow::EvRButtonUp(int x, int y) {
@@ -210,12 +148,8 @@ void TDisplayWindow::EvRButtonUp(int x, int y) {
 void TDisplayWindow::EvMouseMove(int x, int y) {
     const unsigned short* const shown = plane_of(image);
     image.fred3 = &image_int;
-    if (photometry && 1 < x && x < width2 && 1 < y && y < height2) {
-        mast_x = x;
-        mast_y = y;
-        mast_val = shown[static_cast<long>(y) * width1 + x];
-        redraw(TPH);
-    }
+    if (photometry && 1 < x && x < width2 && 1 < y && y < height2 && picture_clicks.photometry_pointer)
+        picture_clicks.photometry_pointer(shown, x, y);
     ShowPointerReadout(x, y);
 }
 
