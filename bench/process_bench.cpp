@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/conditional_median.h"
+#include "imaging/conditional_median.h"
 #include "process/contrast.h"
-#include "process/filter_kernels.h"
+#include "imaging/filter_kernels.h"
 #include "support/process_reference.h"
 #include "support/sim_frames.h"
 

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "ui/settings_table.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +64,7 @@ void prepare() {
     g_backend = new QuietBackend;   // lives as long as the process
     platform::install(g_backend);
     set_geometry(true);
+    install_program_settings_rows();
 }
 
 const char* scratch_folder() { return g_scratch.c_str(); }

@@ -11,8 +11,95 @@
 #include "platform/host.h"
 
 int back_select = 0;
+char ph_object = 'o';
+int obj_x = 0, obj_y = 0;
+int comp_x = 0, comp_y = 0;
+int back_x = 0, back_y = 0;
+long obj_val = 0, comp_val = 0, back_val = 0;
+int obj_sat = 0, comp_sat = 0, back_sat = 0;
+int mast_x = 0, mast_y = 0;
+long mast_val = 0;
+platform::TDialog* TPH = nullptr;
+
+long square_sum(const unsigned short* plane, int x, int y, int rad) {
+    long sum = 0;
+    for (int row = y - rad; row <= y + rad; ++row) {
+        if (row < 0 || row >= height1) continue;
+        const unsigned short* r = plane + static_cast<long>(row) * width1;
+        for (int col = x - rad; col <= x + rad; ++col) {
+            if (col >= 0 && col < width1) sum += r[col];
+        }
+    }
+    return sum;
+}
+
+bool square_saturated(const unsigned short* plane, int x, int y, int rad) {
+    for (int row = y - rad; row <= y + rad; ++row) {
+        if (row < 0 || row >= height1) continue;
+        const unsigned short* r = plane + static_cast<long>(row) * width1;
+        for (int col = x - rad; col <= x + rad; ++col) {
+            if (col >= 0 && col < width1 && r[col] == 65535) return true;   // saturated
+        }
+    }
+    return false;
+}
 
 namespace {
+
+void redraw_photometry() {
+    if (TPH && TPH->IsOpen()) TPH->Invalidate();
+}
+
+// A measuring click at image point (x, y): the sum there goes to the target chosen.
+void photometry_click(const unsigned short* plane, int x, int y) {
+    const long sum = square_sum(plane, x, y, cur_rad);
+    const int saturated = square_saturated(plane, x, y, cur_rad) ? 1 : 0;
+    if (ph_object == 'o') {
+        obj_x = x;
+        obj_y = y;
+        obj_val = sum;
+        obj_sat = saturated;
+    } else if (ph_object == 'c') {
+        comp_x = x;
+        comp_y = y;
+        comp_val = sum;
+        comp_sat = saturated;
+    } else {
+        back_x = x;
+        back_y = y;
+        back_val = sum;
+        back_sat = saturated;
+    }
+    redraw_photometry();
+}
+
+// The pointer over image point (x, y): its sample for the cursor fields.
+void photometry_pointer(const unsigned short* plane, int x, int y) {
+    mast_x = x;
+    mast_y = y;
+    mast_val = plane[static_cast<long>(y) * width1 + x];
+    redraw_photometry();
+}
+
+// A centred click on a saturated star is refused: the centroid of a flat top
+// wanders off the star, and its sum is too low. The mouse asks at the click
+// and again where the centring ends.
+bool photometry_refuses(const unsigned short* plane, int x, int y) {
+    if (!square_saturated(plane, x, y, cur_rad)) return false;
+    centre_it = 0;
+    char text[400];
+    std::snprintf(text, sizeof text, kSaturatedStarText, x, y);
+    messages(50, text);
+    return true;
+}
+
+// Photometry takes its clicks from the picture from the start.
+[[maybe_unused]] const bool g_clicks_taken = [] {
+    picture_clicks.photometry = photometry_click;
+    picture_clicks.photometry_refuses = photometry_refuses;
+    picture_clicks.photometry_pointer = photometry_pointer;
+    return true;
+}();
 
 TPHDialog* g_ph = nullptr;
 

@@ -1,15 +1,37 @@
 // Aperture photometry: the modeless "PHOTOMETRY" dialog, while which clicks on
 // the image measure the object, the comparison star and the background as sums
 // of the samples in a square mask, and the magnitude difference of the two
-// stars. The clicks and pointer moves arrive through the main window's mouse
-// handlers, which store the positions and sums (display/mouse.h).
+// stars. The clicks and pointer moves arrive from the main window's mouse
+// handlers (display/mouse.h) at the image point they found; what they
+// measure is kept here.
 #pragma once
 #include <string>
 
 #include "platform/dialog.h"
 
-// ---- Photometry state owned here (the positions and sums are with the mouse) ----
-extern int back_select;   // the background has been chosen as the target at least once in this run (0)
+// ---- Photometry state ----
+extern int back_select;                  // the background has been chosen as the target at least once in this run (0)
+extern char ph_object;                   // what the next click measures: 'o' object, 'c' comparison, else background ('o')
+extern int obj_x, obj_y;                 // object position; in row-plot mode obj_y is the row to profile (0, 0)
+extern int comp_x, comp_y;               // comparison-star position (0, 0)
+extern int back_x, back_y;               // background position (0, 0)
+extern long obj_val, comp_val, back_val; // sums of the samples in the square of radius cur_rad there (0)
+extern int obj_sat, comp_sat, back_sat;  // that square held a saturated sample (65535): the sum is too low (0)
+extern int mast_x, mast_y;               // the pointer's position over the image (0, 0)
+extern long mast_val;                    // the sample under the pointer (0)
+extern platform::TDialog* TPH;           // the photometry dialog while open, which a click redraws (null)
+
+// Sum of the samples of `plane` in the square of radius `rad` around (x, y),
+// counting only the part of the square that lies on the current frame.
+long square_sum(const unsigned short* plane, int x, int y, int rad);
+// Whether that part of the square holds a saturated sample (65535).
+bool square_saturated(const unsigned short* plane, int x, int y, int rad);
+
+// The box a right click on a saturated star shows (message 50).
+inline constexpr char kSaturatedStarText[] =
+    "Sorry, this star is saturated - nothing measured.\n\nA sample in the mask reaches 65535, so neither the "
+    "star's centre nor its brightness can be measured. Choose another star or take a shorter exposure."
+    "\n\nx position = %5d\ny position = %5d";
 
 // The magnitude difference of object and comparison with the background
 // taken off both: "%2.2f", or "" when it cannot be formed (a sum of 0, or a

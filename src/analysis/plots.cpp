@@ -6,16 +6,31 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display_window.h"
+#include "analysis/photometry.h"
 #include "display/mouse.h"
 #include "platform/host.h"
 
 const unsigned short* externptr = nullptr;
 int intensity_plot = 0;
 
+platform::TDialog* TRH = nullptr;
+
 namespace {
 
 // Each dialog lives until the next one of its kind replaces it.
 TRowDialog* g_row = nullptr;
+
+// A click on the picture in row-plot mode: that row is profiled.
+void row_click(int y) {
+    obj_y = y;
+    if (TRH && TRH->IsOpen()) TRH->Invalidate();
+}
+
+// The row plot takes its clicks from the picture from the start.
+[[maybe_unused]] const bool g_clicks_taken = [] {
+    picture_clicks.row = row_click;
+    return true;
+}();
 T3DDialog* g_3d = nullptr;
 
 constexpr platform::Color kWhite{255, 255, 255};

@@ -7,7 +7,8 @@
 
 #include "platform/dialog.h"
 
-// ---- Plot state owned here (row_plot is with the interaction modes; the profiled row obj_y with the mouse) ----
+// ---- Plot state owned here (row_plot is with the interaction modes; the profiled row obj_y with photometry) ----
+extern platform::TDialog* TRH;   // the row-profile dialog while open; its paint draws row obj_y (null)
 extern const unsigned short* externptr;   // the plane both dialogs read, taken from image at opening
 extern int intensity_plot;                // 1 while the 3-D dialog is open
 

@@ -5,7 +5,7 @@
 
 #include "core/planes.h"
 #include "core/state.h"
-#include "guide/centroid.h"
+#include "calib/star_centre.h"
 
 int slew_sum_alt = 0;
 int slew_sum_average = 0;
@@ -98,7 +98,7 @@ int best_shift(const long* reference, const long* current, long totals[kShifts])
 
 bool locate_star(const unsigned short* fredptr, int x, int y) {
     for (int pass = 0; pass < 3; ++pass) {
-        if (find_centre_result(x, y, fredptr, star_mask) != CentreResult::Found) return false;
+        if (centre_on_star(x, y, fredptr, star_mask) != CentroidStatus::Found) return false;
         x = xcent;
         y = ycent;
     }

@@ -5,6 +5,7 @@
 
 #include "core/planes.h"
 #include "core/state.h"
+#include "imaging/plane_arithmetic.h"
 
 namespace {
 
@@ -17,27 +18,17 @@ constexpr int kHistoryEntries = 15;   // process_info entries the history uses
 
 void do_subtract_image(unsigned short* fredptr, unsigned short* trialptr) {
     if (!fredptr || !trialptr) return;
-    const long n = plane_samples();
-    for (long i = 0; i < n; ++i) {
-        fredptr[i] = trialptr[i] < fredptr[i] ? static_cast<unsigned short>(fredptr[i] - trialptr[i]) : 0;
-    }
+    subtract_samples(fredptr, trialptr, plane_samples());
 }
 
 void do_average_image(unsigned short* fredptr, unsigned short* trialptr) {
     if (!fredptr || !trialptr) return;
-    const long n = plane_samples();
-    for (long i = 0; i < n; ++i) {
-        fredptr[i] = static_cast<unsigned short>((static_cast<unsigned>(fredptr[i]) + trialptr[i]) / 2);
-    }
+    average_samples(fredptr, trialptr, plane_samples());
 }
 
 void do_add_image(unsigned short* fredptr, unsigned short* trialptr, int /*highres21_selfguide*/) {
-    if (!fredptr || !trialptr || fredptr == trialptr) return;
-    const long rows = std::clamp(height1, 0, kPlaneSamples / std::max(width1, 1));
-    for (long y = 0; y < rows; y += 2) {
-        const long at = y * width1;
-        std::memcpy(fredptr + at, trialptr + at, sizeof(unsigned short) * static_cast<std::size_t>(width1));
-    }
+    const int rows = std::clamp(height1, 0, kPlaneSamples / std::max(width1, 1));
+    copy_even_rows({fredptr, width1, rows}, {trialptr, width1, rows});
 }
 
 void undo_save_option() {

@@ -8,7 +8,7 @@
 #include "camera/commands.h"
 #include "camera/exposure_call.h"
 #include "camera/transport.h"
-#include "core/conditional_median.h"
+#include "imaging/conditional_median.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "platform/host.h"

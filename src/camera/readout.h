@@ -2,10 +2,12 @@
 // into alternate rows, odd-row interpolation, the field-variation correction,
 // and the small focus, guide and guider frames with their gain steps.
 //
-// Every routine reads its inputs from the process-wide state (the mode flags,
-// ccd_frame, interlaced_line, the exposure settings and the plane pointers)
-// and blocks the user-interface thread until its transfer has ended. The
-// software waits go through platform::sleep_until and handle no messages.
+// The routines here read their inputs from the process-wide state (the mode
+// flags, ccd_frame, interlaced_line, the exposure settings and the plane
+// pointers) and hand them to the exposure call (camera/exposure_call.h),
+// which does the work with explicit values; new code calls it directly. Each
+// blocks the user-interface thread until its transfer has ended. The software
+// waits go through platform::sleep_until and handle no messages.
 #pragma once
 
 // ---- Guider camera settings ----

@@ -43,7 +43,6 @@ int start_maincam = 0;
 int pick_star_save = 0;
 int darkframes = 0;
 int selfguidingframes = 0;
-ExposureHooks exposure_hooks;
 
 namespace {
 
@@ -101,14 +100,6 @@ public:
 private:
     std::unique_ptr<TProgressDialog> dialog_;
 };
-
-// Says plainly that a guiding option of the run is not built into this version;
-// the run continues without it.
-void guiding_not_available(const char* what) {
-    platform::message_box(std::string("Sorry, ") + what + " is not available yet in this version of " + AppName +
-                              ".\nThe exposure runs without it.",
-                          "HVK_R4", platform::Buttons::Ok, platform::Icon::Information);
-}
 
 // Halfway through a self-guided full-resolution exposure the first field is
 // read out and kept in the trial plane; the sensor is wiped and guiding goes
@@ -186,7 +177,7 @@ std::function<bool(ExposureWait&)> long_wait_check(RunProgress& win) {
             switch_field(win, wait, w.next_step, w.t);
             if (end_loop) return true;
         }
-        if (exposure_hooks.wait_pass && exposure_hooks.wait_pass()) {
+        if (run_guiding::guiding_wait_pass()) {
             // Guiding ended the exposure (its star lost, or the guider failed):
             // the wait ends now, after this pass's messages.
             wait.restart(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks));
@@ -283,7 +274,6 @@ bool readout(RunProgress& win) {
         return true;
     }
     if (highres_intl) {
-        if (exposure_hooks.field_switch) exposure_hooks.field_switch();
         win.Caption("READ RZ CAMERA - Interlaced");
         read_field(2, 1);
         field_correction();
@@ -291,7 +281,6 @@ bool readout(RunProgress& win) {
         ccd_frame = 3;
         HV_clearvert();
         HV_wiper();
-        if (exposure_hooks.field_switch) exposure_hooks.field_switch();
         second_exposure(win);
         if (end_loop) return false;
         win.Caption("READ RZ CAMERA - Interlaced(2nd Exposure)");
@@ -429,20 +418,6 @@ void run_start_delay(RunProgress& win) {
     }
     win.Destroy();
     ::progress = 0;
-}
-
-// Guiding from the guider camera and self-guiding plug into the run through
-// exposure_hooks; until they are built the run goes on without them.
-void run_guiding_options() {
-    if ((selfguiding || selfguiding_darkframe) && !exposure_hooks.selfguiding_available) {
-        guiding_not_available("self-guiding");
-        selfguiding = 0;
-        selfguiding_darkframe = 0;
-    }
-    if (guider_guiding && !exposure_hooks.guider_guiding_available) {
-        guiding_not_available("guiding with the guider camera");
-        guider_guiding = 0;
-    }
 }
 
 // Self-guiding and guider guiding start before the wait of an exposure.
@@ -693,7 +668,6 @@ void HV_Control() {
     total_images = g_params.count;
     const bool accumulate = g_params.count >= 2;
     run_stop_hook = stop_run;
-    run_guiding_options();
 
     bool first_pass = true;
     while (first_pass || g_control.continuous || (g_control.series && g_control.series_left >= 1)) {
@@ -706,7 +680,6 @@ void HV_Control() {
             run_guider_stop(!g_control.continuous && g_control.left < 2);
             const bool read = !end_loop && readout(win);
             if (read) ++frames_read;
-            if (read && exposure_hooks.after_readout) exposure_hooks.after_readout();
             clear_messages(0);
             imageptr = *image.fred3;
             run_calibrate_and_accumulate(read, accumulate);

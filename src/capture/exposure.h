@@ -19,17 +19,7 @@ extern int pick_star_save;           // pick mode was on when the camera command
 extern int darkframes;               // guide frames a matching self-guiding dark frame takes
 extern int selfguidingframes;        // guide frames of the last self-guided exposure
 
-// Where guiding plugs into the exposure run. Each hook is called when set;
-// guiding sets them (and the availability flags) when it is built in.
-struct ExposureHooks {
-    bool (*wait_pass)() = nullptr;       // every pass of an exposure's wait loop; true ends the wait
-    void (*field_switch)() = nullptr;    // between the first and the second field of a full-resolution read
-    void (*after_readout)() = nullptr;   // once a frame has been read in full
-    bool selfguiding_available = false;        // self-guiding can run in this version
-    bool guider_guiding_available = false;     // guider-camera guiding can run in this version
-};
-extern ExposureHooks exposure_hooks;
-// Plugs guiding into the run and its information window into guiding.
+// Plugs the run's information window into guiding's window hooks.
 void install_guiding_hooks();
 
 // What a run was asked for, read from the camera dialog's choices when it starts.

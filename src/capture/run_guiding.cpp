@@ -1,5 +1,5 @@
 // Guiding inside the exposure run: the "Guiding Info" window and the guiding
-// step of every pass of an exposure's wait, installed into the run's hooks.
+// step of every pass of an exposure's wait, which the run calls.
 #include "capture/run_guiding.h"
 
 #include <memory>
@@ -64,8 +64,5 @@ void install_guiding_hooks() {
     guide_window_hooks.caption = run_guiding::info_caption_update;
     guide_window_hooks.close = run_guiding::info_close;
     guide_window_hooks.show_frame = run_guiding::show_guide_frame;
-    exposure_hooks.wait_pass = run_guiding::guiding_wait_pass;
-    exposure_hooks.selfguiding_available = true;
-    exposure_hooks.guider_guiding_available = true;
 }
 

@@ -120,6 +120,7 @@ int selfguiding = 0;
 int selfguiding_darkframe = 0;
 int guider_guiding = 0;
 int switch_frame = 0;
+int ignore_small = 0;
 int switched_frame = 0;
 
 unsigned long ticks = 0;
@@ -155,6 +156,8 @@ int xcent = 50, ycent = 50, xcentdec = 0, ycentdec = 0;
 int pick_xcent = 0, pick_ycent = 0;
 int old_xcent = 64, old_ycent = 64;
 int picked_star = 0;
+int pick_small = 0;
+int pick_star_small = 0;
 int cur_rad = 4;
 int star_mask = 8;
 int centre_it = 0;

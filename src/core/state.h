@@ -133,6 +133,7 @@ extern int selfguiding;        // self-guiding during the exposure
 extern int selfguiding_darkframe;  // the run is a self-guiding dark-frame run
 extern int guider_guiding;     // guiding from the guider camera
 extern int switch_frame;       // self-guiding reads the other field
+extern int ignore_small;       // guiding ignores drift below one pixel; centroids then round to whole pixels (0)
 extern int switched_frame;
 
 // ---- Millisecond timing ----
@@ -174,6 +175,8 @@ extern int xcent, ycent, xcentdec, ycentdec;
 extern int pick_xcent, pick_ycent;
 extern int old_xcent, old_ycent;
 extern int picked_star;
+extern int pick_small;         // the star was picked on a binned image (0)
+extern int pick_star_small;    // run-time copy of pick_small that guiding consults (0)
 extern int cur_rad;
 extern int star_mask;
 extern int centre_it;

@@ -13,7 +13,6 @@
 #include "core/replace_file.h"
 #include "platform/night_vision.h"
 #include "platform/paths.h"
-#include "display/display_window.h"
 
 double max_stretch_mult = 25.0;
 unsigned short stretch_bmp_table[256];
@@ -327,16 +326,6 @@ int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo) {
         unwritten(fixed) = picture_of(header, bmp, width, height);
     }
     return result;
-}
-
-void image_prepare() {
-    if (TDisplayWindow* w = display_window()) {
-        w->image_prepare();
-        return;
-    }
-    // No window to show it in: still bring the display file up to date.
-    if (!blink_it) DisplayImage();
-    write_display_file();
 }
 
 void write_display_file() {

@@ -36,6 +36,17 @@ TDisplayWindow::~TDisplayWindow() {
 
 TDisplayWindow* display_window() { return g_display; }
 
+// The refresh the pipeline's callers ask for (declared with the pipeline in
+// display.h): the window's, or without a window the display file alone.
+void image_prepare() {
+    if (TDisplayWindow* w = display_window()) {
+        w->image_prepare();
+        return;
+    }
+    if (!blink_it) DisplayImage();
+    write_display_file();
+}
+
 platform::Color TDisplayWindow::background() const {
     return platform::night_vision() ? platform::Color{0, 0, 0} : BkgndBrush;
 }

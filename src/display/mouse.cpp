@@ -3,30 +3,13 @@
 
 #include <cstdio>
 
-#include "calib/accumulate.h"
+#include "calib/star_centre.h"
 #include "core/messages.h"
 #include "core/state.h"
-#include "guide/centroid.h"
 #include "platform/host.h"
 #include "display/display_window.h"
 
-char ph_object = 'o';
-int obj_x = 0, obj_y = 0;
-int comp_x = 0, comp_y = 0;
-int back_x = 0, back_y = 0;
-long obj_val = 0, comp_val = 0, back_val = 0;
-int obj_sat = 0, comp_sat = 0, back_sat = 0;
-int mast_x = 0, mast_y = 0;
-long mast_val = 0;
-
-int orig = 0;
-int merge_centre = 0;
-PlaneView extfredptr{};
-PlaneView exttrialptr{};
-
-platform::TDialog* TRH = nullptr;
-platform::TDialog* TPH = nullptr;
-platform::TDialog* TAD = nullptr;
+constinit PictureClicks picture_clicks{};
 
 namespace {
 
@@ -35,22 +18,16 @@ constexpr int kBigWidth = 563;
 constexpr int kBigHeight = 434;
 // Extra margin a pick keeps from the edge, so the guide frame can hold the star.
 constexpr int kPickMargin = 3;
-// A sample at the top of the range: the sensor or the sum was saturated there.
-constexpr unsigned short kSaturatedSample = 65535;
 // Refinement passes on a click.
 constexpr int kRefinePasses = 3;
 
 // Shows message 50 with a text of two numbers.
 void show_numbers(const char* format, int a, int b) {
-    char text[400];
+    char text[120];
     std::snprintf(text, sizeof text, format, a, b);
     messages(50, text);
 }
 
-// Has a tool dialog repaint itself, when it is open.
-void redraw(platform::TDialog* dialog) {
-    if (dialog && dialog->IsOpen()) dialog->Invalidate();
-}
 
 // The plane a view designates, or the image plane for a view never bound.
 const unsigned short* plane_of(PlaneView view) { return view.fred3 ? *view.fred3 : image_int; }
@@ -66,9 +43,9 @@ bool refine_on_star(int& x, int& y, const unsigned short* plane, int px, int py,
     bool found = false;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         if (x >= width1 - cur_rad || y >= height1 - cur_rad) continue;
-        const CentreResult r = find_centre_result(x, y, plane, cur_rad);
-        if (r == CentreResult::Outside || r == CentreResult::Overexposed) return false;
-        if (r == CentreResult::Nothing) {
+        const CentroidStatus r = centre_on_star(x, y, plane, cur_rad);
+        if (r == CentroidStatus::Outside || r == CentroidStatus::Overexposed) return false;
+        if (r == CentroidStatus::Nothing) {
             // A later pass that loses the star keeps where the earlier ones got to.
             if (!found) return false;
             break;
@@ -94,29 +71,6 @@ void place_focus_frame(int x, int y) {
     focus_y = yy < kFocusYMin + 64 ? kFocusYMin : (yy > kFocusYMax + 64 ? kFocusYMax : yy - 64);
 }
 
-long square_sum(const unsigned short* plane, int x, int y, int rad) {
-    long sum = 0;
-    for (int row = y - rad; row <= y + rad; ++row) {
-        if (row < 0 || row >= height1) continue;
-        const unsigned short* r = plane + static_cast<long>(row) * width1;
-        for (int col = x - rad; col <= x + rad; ++col) {
-            if (col >= 0 && col < width1) sum += r[col];
-        }
-    }
-    return sum;
-}
-
-bool square_saturated(const unsigned short* plane, int x, int y, int rad) {
-    for (int row = y - rad; row <= y + rad; ++row) {
-        if (row < 0 || row >= height1) continue;
-        const unsigned short* r = plane + static_cast<long>(row) * width1;
-        for (int col = x - rad; col <= x + rad; ++col) {
-            if (col >= 0 && col < width1 && r[col] == kSaturatedSample) return true;
-        }
-    }
-    return false;
-}
-
 void TDisplayWindow::EvLButtonUp(int x, int y) {
     if (!photometry && !row_plot && !merging && !pick_star && !focus_frame) return;
 
@@ -139,32 +93,24 @@ void TDisplayWindow::EvLButtonUp(int x, int y) {
     }
 
     if (row_plot) {
-        obj_y = y;
-        redraw(TRH);
+        if (picture_clicks.row) picture_clicks.row(y);
         return;
     }
 
     if (photometry || pick_star || focus_frame) {
-        // A photometry click centred on a saturated star is refused: the
-        // centroid of a flat top wanders off the star, and its sum is too low.
-        // Checked at the click and again where the centring ends.
+        // Photometry may refuse a centred click (a saturated star), both where
+        // the click is and where the centring ends.
         const bool centred_photometry = photometry && centre_it && !pick_star && !focus_frame;
-        const auto refuse_saturated = [&]() {
-            centre_it = 0;
-            show_numbers(kSaturatedStarText, x, y);
+        const auto refused = [&]() {
+            return centred_photometry && picture_clicks.photometry_refuses &&
+                   picture_clicks.photometry_refuses(clicked, x, y);
         };
-        if (centred_photometry && square_saturated(clicked, x, y, cur_rad)) {
-            refuse_saturated();
-            return;
-        }
+        if (refused()) return;
         if (centre_it && !refine_on_star(x, y, clicked, window_x, window_y, View())) {
             picked_star = 0;
             return;
         }
-        if (centred_photometry && square_saturated(clicked, x, y, cur_rad)) {
-            refuse_saturated();
-            return;
-        }
+        if (refused()) return;
         if (focus_frame) {
             place_focus_frame(x, y);
             focus_frame = 0;
@@ -193,45 +139,12 @@ void TDisplayWindow::EvLButtonUp(int x, int y) {
             PaintIt();
             return;
         }
-        const long sum = square_sum(clicked, x, y, cur_rad);
-        const int saturated = square_saturated(clicked, x, y, cur_rad) ? 1 : 0;
-        if (ph_object == 'o') {
-            obj_x = x;
-            obj_y = y;
-            obj_val = sum;
-            obj_sat = saturated;
-        } else if (ph_object == 'c') {
-            comp_x = x;
-            comp_y = y;
-            comp_val = sum;
-            comp_sat = saturated;
-        } else {
-            back_x = x;
-            back_y = y;
-            back_val = sum;
-            back_sat = saturated;
-        }
-        redraw(TPH);
+        if (picture_clicks.photometry) picture_clicks.photometry(clicked, x, y);
         return;
     }
 
     // Merging: mark the star in the first or the second image.
-    if (merge_centre) {
-        TPoint point{x, y};
-        search_centre(x, y, clicked, cur_rad, point);
-        x = point.x;
-        y = point.y;
-    }
-    if (orig) {
-        orig_x = x;
-        orig_y = y;
-    } else {
-        merge_x = x;
-        merge_y = y;
-    }
-    extfredptr = image;
-    exttrialptr = trial;
-    redraw(TAD);
+    if (picture_clicks.merge) picture_clicks.merge(clicked, x, y);
 }
 
 void TDisplayWindow::EvRButtonUp(int x, int y) {
@@ -244,12 +157,8 @@ void TDisplayWindow::EvRButtonUp(int x, int y) {
 void TDisplayWindow::EvMouseMove(int x, int y) {
     const unsigned short* const shown = plane_of(image);
     image.fred3 = &image_int;
-    if (photometry && 1 < x && x < width2 && 1 < y && y < height2) {
-        mast_x = x;
-        mast_y = y;
-        mast_val = shown[static_cast<long>(y) * width1 + x];
-        redraw(TPH);
-    }
+    if (photometry && 1 < x && x < width2 && 1 < y && y < height2 && picture_clicks.photometry_pointer)
+        picture_clicks.photometry_pointer(shown, x, y);
     ShowPointerReadout(x, y);
 }
 

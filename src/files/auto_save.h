@@ -1,6 +1,7 @@
 // Auto-save: the current image as a 16-bit FITS file under the next number in
 // the auto-save folder, stamped with the UT date and time of mid-exposure.
 #pragma once
+#include <vector>
 #include <string>
 
 #include "settings/settings.h"
@@ -22,3 +23,8 @@ int auto_save(unsigned short* fredptr);
 // The path the next-numbered file gets: folder + "\" (or "/" for a host folder)
 // + stem + number + ".FIT".
 std::string auto_save_path(unsigned int number);
+
+// This folder's rows of the settings file (FITS texts and auto-save), gathered with the
+// other owners' rows in ui/settings_table.h.
+struct SettingsRow;
+const std::vector<SettingsRow>& files_settings_rows();

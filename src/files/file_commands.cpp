@@ -197,6 +197,8 @@ void Merge_Image() {
 
 // ---- Commands ----
 
+FileOpenHooks file_open_hooks;
+
 void CmFileOpen() {
     static platform::FileDialogSpec spec = make_spec(false, "Open", kOpenFilters, "");
     spec.initial_name = g_open_name;
@@ -207,17 +209,10 @@ void CmFileOpen() {
     fits_copy_text(lastfile, sizeof lastfile, upper_text(title));
     g_open_name = title;
 
-    // A merge in progress: the first image waits in the work plane while the
-    // second is shown, and from then on clicks mark the star in the second
-    // image. A later open only replaces the second image; the first stays.
-    const bool first_of_merge = merging && orig;
-    if (first_of_merge) backup_image(*image.fred3, *trial.fred3);
+    if (file_open_hooks.before_load) file_open_hooks.before_load();
     if (LoadHVFile(path) != 0) return;
     set_caption(title);
-    if (merging) {
-        orig = 0;
-        if (TAD && TAD->IsOpen()) TAD->Invalidate();
-    }
+    if (file_open_hooks.after_load) file_open_hooks.after_load();
 }
 
 void CmFileSave() {

@@ -40,6 +40,14 @@ const std::string& current_folder();
 void Merge_Image();
 
 // The File menu's commands.
+// A tool whose state spans File → Open (merging) sets these: one runs just
+// before the file is loaded, while the old picture is still shown, the other
+// after a successful load.
+struct FileOpenHooks {
+    void (*before_load)() = nullptr;
+    void (*after_load)() = nullptr;
+};
+extern FileOpenHooks file_open_hooks;
 void CmFileOpen();
 void CmFileSave();
 void CmTifSave();

@@ -10,7 +10,6 @@ int slewdefault = 1;
 int slewx = 2, slewy = 2;
 int backlashx = 0, backlashy = 0;
 int hystx = 0, hysty = 0;
-int ignore_small = 0;
 int Losmandy_pause = 0;
 
 // ---- Guider-camera guiding ----

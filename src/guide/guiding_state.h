@@ -1,5 +1,6 @@
-// Guiding state that the exposure controller and the camera dialogs read. The
-// guiding loops themselves come with the autoguiding work.
+// The guiding state: what the guiding loops (guiding.cpp), the guider
+// camera's dialog, the exposure run's self-guiding and the camera dialogs
+// share while guiding runs.
 #pragma once
 
 extern int x1, y1_;                    // reference position of the guide star in the plane being guided (y1_: the C library owns y1)

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "core/conditional_median.h"
+#include "imaging/conditional_median.h"
 #include "core/messages.h"
 #include "core/planes.h"
 #include "core/state.h"
 #include "core/window.h"
 #include "display/image_change.h"
 #include "platform/host.h"
-#include "process/filter_kernels.h"
+#include "imaging/filter_kernels.h"
 
 namespace {
 

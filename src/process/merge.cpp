@@ -8,16 +8,66 @@
 #include "core/planes.h"
 #include "core/state.h"
 #include "calib/accumulate.h"
+#include "calib/star_centre.h"
+#include "display/mouse.h"
 #include "display/display.h"
 #include "display/display_window.h"
 #include "display/image_change.h"
-#include "display/mouse.h"
 #include "files/file_commands.h"
 #include "platform/host.h"
 
 int average = 0;
+int orig = 0;
+int merge_centre = 0;
+PlaneView extfredptr{};
+PlaneView exttrialptr{};
+platform::TDialog* TAD = nullptr;
 
 namespace {
+
+// A merge click at image point (x, y) marks the star in the first or the
+// second image, moved onto the star first when asked for.
+void merge_click(const unsigned short* plane, int x, int y) {
+    if (merge_centre) {
+        TPoint point{x, y};
+        search_centre(x, y, plane, cur_rad, point);
+        x = point.x;
+        y = point.y;
+    }
+    if (orig) {
+        orig_x = x;
+        orig_y = y;
+    } else {
+        merge_x = x;
+        merge_y = y;
+    }
+    extfredptr = image;
+    exttrialptr = trial;
+    if (TAD && TAD->IsOpen()) TAD->Invalidate();
+}
+
+// A merge in progress across File → Open: the first image waits in the work
+// plane while the second is shown, and from then on clicks mark the star in
+// the second image. A later open only replaces the second image; the first
+// stays. A failed open leaves the merge on the first image.
+void merge_before_open() {
+    if (merging && orig) backup_image(*image.fred3, *trial.fred3);
+}
+
+void merge_after_open() {
+    if (!merging) return;
+    orig = 0;
+    if (TAD && TAD->IsOpen()) TAD->Invalidate();
+}
+
+// Merging takes its clicks from the picture, and follows File → Open, from
+// the start.
+[[maybe_unused]] const bool g_clicks_taken = [] {
+    picture_clicks.merge = merge_click;
+    file_open_hooks.before_load = merge_before_open;
+    file_open_hooks.after_load = merge_after_open;
+    return true;
+}();
 
 using platform::ControlKind;
 

@@ -3,9 +3,16 @@
 // modeless "MERGE IMAGES" dialog, which shifts a second image onto the first by
 // a star marked in both and adds or averages them.
 #pragma once
+#include "core/state.h"
 #include "platform/dialog.h"
 
 extern int average;   // the merge averages instead of adding (0)
+// The marked star's positions are orig_x … merge_y of calib/accumulate.h.
+extern int orig;                 // 1: clicks mark the star in the first image (orig_x, orig_y), 0: in the second (0)
+extern int merge_centre;         // refine each merge click onto the star (0)
+extern PlaneView extfredptr;     // the shown plane at the last merge click (unbound)
+extern PlaneView exttrialptr;    // the work plane at the last merge click (unbound)
+extern platform::TDialog* TAD;   // the merge dialog while open, which a click redraws (null)
 
 class TMergeDialog : public platform::TDialog {
 public:

@@ -3,22 +3,30 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/replace_file.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
+namespace {
+std::vector<SettingsRow> g_rows;
+}  // namespace
+
+void install_settings_rows(std::vector<SettingsRow> rows) { g_rows = std::move(rows); }
+
 const std::vector<SettingsRow>& settings_rows() {
-    static const std::vector<SettingsRow> rows = gather_settings_rows(
-        {&settings_own_rows(), &files_settings_rows(), &guide_settings_rows(), &scope_settings_rows()});
-    return rows;
+    if (g_rows.empty()) {
+        std::fputs("hvk_r4: the settings file's rows were never installed\n", stderr);
+        std::abort();
+    }
+    return g_rows;
 }
-const std::vector<SettingsRow>& kSettingsFields = settings_rows();
-const std::size_t kSettingsFieldCount = settings_rows().size();
 
 const SettingsField* settings_field(const char* name) {
     for (const auto& f : settings_rows()) {

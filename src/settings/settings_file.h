@@ -9,11 +9,14 @@
 #include "settings/settings.h"
 #include "settings/settings_rows.h"
 
-// Every subsystem's rows, sorted by offset and checked to tile the record.
+// The table of every subsystem's rows, sorted by offset and checked to tile
+// the record (gather_settings_rows). The owners' slices are gathered above
+// them all, where the command slices are gathered, and installed here once
+// before the settings file is read or written.
+void install_settings_rows(std::vector<SettingsRow> rows);
+// The installed table. Reading or writing settings before a table was
+// installed is a fault of the program: it is reported and the process ends.
 const std::vector<SettingsRow>& settings_rows();
-// The same table, indexed in file order, and its length.
-extern const std::vector<SettingsRow>& kSettingsFields;
-extern const std::size_t kSettingsFieldCount;
 // The field of that name, or null.
 const SettingsField* settings_field(const char* name);
 

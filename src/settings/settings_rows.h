@@ -3,9 +3,10 @@
 // globals (put when writing, get with its validity check when reading).
 //
 // The globals live with the subsystems that own them, so each subsystem
-// contributes the rows of its own variables as a slice; the settings file
-// gathers the slices, sorts them by offset and checks that they tile the
-// record exactly. Subsystems below this folder (core, camera) have their rows
+// contributes the rows of its own variables as a slice; the slices are
+// gathered above every owner (ui/settings_table.h), sorted by offset and
+// checked to tile the record exactly, and the table is installed into the
+// settings file. Subsystems below this folder (core, camera) have their rows
 // in settings_own_rows().
 #pragma once
 #include <cstdint>
@@ -39,11 +40,9 @@ struct SettingsRow {
 // The name the file's readers and tests know a row by.
 using SettingsField = SettingsRow;
 
-// ---- The slices, one per owning subsystem ----
-const std::vector<SettingsRow>& settings_own_rows();    // settings/, core/ and camera/ variables
-const std::vector<SettingsRow>& files_settings_rows();  // FITS texts and auto-save (files/)
-const std::vector<SettingsRow>& guide_settings_rows();  // guiding rates, backlash, hysteresis (guide/)
-const std::vector<SettingsRow>& scope_settings_rows();  // telescope link and direction letters (scope/)
+// The slice of settings/, core/ and camera/ variables; each higher owner
+// declares its own slice in its own header.
+const std::vector<SettingsRow>& settings_own_rows();
 
 // What is wrong with a table of rows sorted by offset: a gap, an overlap, a
 // row of no bytes, a name used twice, or a total other than the record size.

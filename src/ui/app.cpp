@@ -1,4 +1,5 @@
 #include "ui/app.h"
+#include "ui/settings_table.h"
 
 #include "core/state.h"
 #include "display/display.h"
@@ -9,7 +10,7 @@
 #include "scope/scope_state.h"
 #include "ui/commands.h"
 
-TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {}
+TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) { install_program_settings_rows(); }
 
 TNoct_rz4App::~TNoct_rz4App() {
     view_.reset();

@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_commands.h"
 #include "capture/capture_commands.h"
+#include "core/command_ids.h"
 #include "defaults/defaults_commands.h"
 #include "display/display_commands.h"
 #include "files/files_commands.h"
@@ -39,21 +40,27 @@ const Gathered& gathered() {
 }
 
 struct ToolEntry {
-    int bitmap;
+    int bitmap;     // the button's bitmap resource
     int command;
-    int separator;
+    int separator;  // a gap of this width before the next button, in place of a button
 };
 const ToolEntry kToolbar[] = {
-    {24333, 24333, 0}, {24336, 24335, 0}, {24332, 24332, 0}, {0, 0, 8},
-    {1000, 12, 0},     {1001, 27, 0},     {0, 0, 6},
-    {1002, 1901, 0},   {1003, 1902, 0},   {0, 0, 8},
-    {121, 121, 0},     {0, 0, 6},
-    {1903, 14, 0},     {0, 0, 6},
-    {1, 1, 0},         {117, 117, 0},     {2, 2, 0},         {120, 120, 0}, {106, 106, 0}, {3, 3, 0},
+    {24333, CM_FILESAVE, 0},          {24336, CM_FITSSAVE, 0},        {24332, CM_FILEOPEN, 0},
+    {0, 0, 8},
+    {1000, CM_CAMERA, 0},             {1001, CM_GUIDERCAMERA, 0},
     {0, 0, 6},
-    {110, 110, 0},     {115, 115, 0},     {111, 111, 0},
+    {1002, CM_MAXSTRETCH_ON, 0},      {1003, CM_MAXSTRETCH_OFF, 0},
+    {0, 0, 8},
+    {121, CM_DEFAULTS, 0},
+    {0, 0, 6},
+    {1903, CM_PHOTOMETRY, 0},
+    {0, 0, 6},
+    {1, CM_CONTRASTNORMAL, 0},        {117, CM_CONTRASTORVEK, 0},     {2, CM_CONTRASTPOWER, 0},
+    {120, CM_CONTRASTBACKGROUND, 0},  {106, CM_UNSHARP, 0},           {3, CM_MEDIAN, 0},
+    {0, 0, 6},
+    {110, CM_SUBTRACT, 0},            {115, CM_FLATIMAGE, 0},         {111, CM_ADDIMAGE, 0},
 };
-constexpr ToolEntry kTelescopeButton = {24, 24, 0};
+constexpr ToolEntry kTelescopeButton = {24, CM_TELESCOPE, 0};
 
 }  // namespace
 

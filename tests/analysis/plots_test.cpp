@@ -9,6 +9,9 @@
 #include "core/state.h"
 #include "display/display_window.h"
 #include "display/mouse.h"
+#include "analysis/photometry.h"
+#include "analysis/plots.h"
+#include "process/merge.h"
 #include "support/headless_fixture.h"
 
 namespace {

@@ -1,6 +1,9 @@
 // Clicks and pointer moves on the main window's picture in the running
 // (headless) program: the five modes, the 150 % display, the focus frame.
 #include "display/mouse.h"
+#include "analysis/photometry.h"
+#include "analysis/plots.h"
+#include "process/merge.h"
 
 #include <gtest/gtest.h>
 

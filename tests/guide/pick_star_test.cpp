@@ -7,6 +7,7 @@
 
 #include "core/command_ids.h"
 #include "core/state.h"
+#include "calib/star_centre.h"
 #include "guide/centroid.h"
 #include "platform/headless/headless_backend.h"
 #include "support/headless_fixture.h"

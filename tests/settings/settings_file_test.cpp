@@ -23,9 +23,9 @@ using SettingsFile = SettingsTest;
 
 TEST(SettingsLayout, FieldsFollowEachOtherAndFillTheRecord) {
     int next = 0;
-    for (std::size_t i = 0; i < kSettingsFieldCount; ++i) {
-        EXPECT_EQ(kSettingsFields[i].offset, next) << kSettingsFields[i].name;
-        next = kSettingsFields[i].offset + kSettingsFields[i].size;
+    for (const SettingsRow& f : settings_rows()) {
+        EXPECT_EQ(f.offset, next) << f.name;
+        next = f.offset + f.size;
     }
     EXPECT_EQ(next, kSettingsRecordSize);
     // Landmarks of the file format.

@@ -8,6 +8,9 @@
 
 #include "settings/settings_file.h"
 #include "settings/settings_rows.h"
+#include "files/auto_save.h"
+#include "guide/guide_settings.h"
+#include "scope/scope_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "process/filter_kernels.h"
+#include "imaging/filter_kernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/conditional_median.h"
+#include "imaging/conditional_median.h"
 
 #include <algorithm>
 #include <array>

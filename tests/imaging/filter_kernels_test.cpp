@@ -1,7 +1,7 @@
 // The fast filters equal their plain references sample for sample, on frames
 // from the simulated camera (binned and full, labelled and not) and on rough
 // synthetic planes that reach the clamps.
-#include "process/filter_kernels.h"
+#include "imaging/filter_kernels.h"
 
 #include <gtest/gtest.h>
 
