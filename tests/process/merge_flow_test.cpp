@@ -97,7 +97,9 @@ TEST_F(MergeFlow, TheSecondImageOpenedDuringAMergeIsAddedOrAveragedOntoTheFirst)
                 ASSERT_EQ(image_int[static_cast<long>(y) * width1 + x], want) << x << "," << y;
                 if (want == 65535) ++clipped;
             }
-        if (!average_them) EXPECT_GT(clipped, 0) << "the fixture reaches the clip";
+        if (!average_them) {
+            EXPECT_GT(clipped, 0) << "the fixture reaches the clip";
+        }
         // The merge writes no history line; Undo gives back the second image.
         EXPECT_STREQ(process_info[0], "");
         backend.DoLine("key ctrl+u");
