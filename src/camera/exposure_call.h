@@ -2,7 +2,10 @@
 // (readout mode, milliseconds, field or binning, where the frame goes, how the
 // wait is watched) and answered with the frame. It opens no window and reads
 // none of the run's or the dialogs' variables; the exposure run, focus mode,
-// the guide-frame reads and any other driver of the camera call it.
+// the guide-frame reads and any other driver of the camera call it. Two
+// process-wide values remain its business: the first long enough field read
+// measures the link's field transfer time into download_time, and a wait
+// with a check is the stopping pump's wait in progress (ticks, endticks).
 //
 // An exposure is two halves, usable apart when the caller has work between
 // them (the exposure run ends self-guiding and shows its caption between the

@@ -721,3 +721,26 @@ TEST_F(Readout, FieldCorrectionFollowsTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gain goes onto the frame just read, wherever imageptr points: after the
+// guider camera's dialog it points at the guider plane, which a main-camera
+// guide frame must leave alone.
+TEST_F(Readout, GuideFrameGainStaysOnTheFrameWhenImageptrPointsElsewhere) {
+    std::vector<unsigned short> f = dark_frame();
+    for (long i = 0; i < kFocusSamples; ++i) f[i] = static_cast<unsigned short>(100 + i % 50);
+    Reply(le_bytes(f));
+    std::fill(std::begin(image_guider_int), std::end(image_guider_int), 7);
+    imageptr = image_guider_int;
+    focus_stretch = 14;   // gain 4
+    max_stretch = 0;
+    exp_range = 't';
+    exp_value = 2;
+    HV_camera_guide();
+    for (long i = 0; i < kFocusSamples; i += 89) ASSERT_EQ(image_int[i], f[i] * 4) << i;
+    EXPECT_EQ(image_guider_int[0], 7);
+    EXPECT_EQ(image_guider_int[kFocusSamples - 1], 7);
+}
+
+}  // namespace
