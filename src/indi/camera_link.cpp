@@ -101,13 +101,19 @@ CameraLink::CameraLink() = default;
 CameraLink::~CameraLink() { Close(); }
 
 bool CameraLink::Open(const std::string& choice, std::string& why) {
-    Close();
-    std::lock_guard<std::mutex> lock(camera_);
-    bus_ = make_bus(choice);
-    if (!bus_) {
+    auto bus = make_bus(choice);
+    if (!bus) {
+        Close();
         why = "unknown camera interface '" + choice + "' (use sim or usb:VID:PID, the ids in hexadecimal)";
         return false;
     }
+    return Open(std::move(bus), choice, why);
+}
+
+bool CameraLink::Open(std::unique_ptr<platform::CameraBus> bus, const std::string& choice, std::string& why) {
+    Close();
+    std::lock_guard<std::mutex> lock(camera_);
+    bus_ = std::move(bus);
     platform::install_camera_bus(bus_.get());
     got_hv = 0;
     if (!CollectingUSBHidInfo() || !got_hv) {

@@ -64,6 +64,8 @@ public:
     // runs discovery, asks for the type word and measures the field transfer.
     // False with the reason in `why` when there is no camera to use.
     bool Open(const std::string& choice, std::string& why);
+    // The same on a bus of the caller's (`name` is the choice it stands for).
+    bool Open(std::unique_ptr<platform::CameraBus> bus, const std::string& name, std::string& why);
     void Close();
     bool IsOpen() const { return open_; }
 
