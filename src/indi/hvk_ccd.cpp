@@ -280,6 +280,7 @@ void HvkCcd::Finish(bool guider, unsigned generation, ExposeResult result, const
     LOGF_DEBUG("Frame of %d x %d read out at %u ms (monotonic), %u ms after the light started.", frame.width,
                frame.height, frame.end_ms, frame.end_ms - frame.start_ms);
     ExposureComplete(&c);
+    LOGF_DEBUG("The FITS file was handed to the server %u ms after the readout.", monotonic_ms() - frame.end_ms);
 }
 
 void HvkCcd::TimerHit() {
