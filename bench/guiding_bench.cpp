@@ -79,7 +79,7 @@ void BM_GuiderCycleCpu(benchmark::State& state) {
         char lx = 'e', ly = 'n';
         const Correction c = guider_default_correction(
             guide_error(x1, x1dec, guider_xcent, guider_xcentdec), guide_error(y1_, y1dec, guider_ycent, guider_ycentdec),
-            guider_default_params(), lx, ly);
+            guider_default_params(guider_calibration()), lx, ly);
         benchmark::DoNotOptimize(c);
     }
 }

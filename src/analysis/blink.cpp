@@ -2,7 +2,10 @@
 #include "analysis/blink.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+
+#include "analysis/blink_align.h"
 
 #include "core/command_ids.h"
 #include "core/messages.h"
@@ -13,6 +16,9 @@
 #include "files/fits.h"
 
 int comparison_loaded = 0;
+int blink_align = 1;
+int blink_aligned = 0;
+int blink_shift_x = 0, blink_shift_y = 0;
 
 namespace {
 
@@ -20,18 +26,22 @@ TBLDialog* g_blink = nullptr;
 
 // The difference view's plane; it only ever feeds the display reduction.
 unsigned short g_difference[kPlaneSamples];
+// The comparison moved onto the current image's stars; the same.
+unsigned short g_aligned[kPlaneSamples];
 
 platform::DialogTemplate blink_template() {
     platform::DialogTemplate t;
     t.resource = TBLDialog::kResource;
     t.caption = "Blink Comparison";
     t.width = 180;
-    t.height = 40;
+    t.height = 58;
     using K = platform::ControlKind;
     t.controls = {
-        {TBLDialog::kFlip, K::DefaultButton, "Comparison", {8, 12, 64, 28}},
-        {TBLDialog::kDifference, K::Button, "Difference", {70, 12, 122, 28}},
-        {TBLDialog::kFinished, K::Button, "Finished", {128, 12, 172, 28}},
+        {TBLDialog::kFlip, K::DefaultButton, "Comparison", {8, 8, 64, 24}},
+        {TBLDialog::kDifference, K::Button, "Difference", {70, 8, 122, 24}},
+        {TBLDialog::kFinished, K::Button, "Finished", {128, 8, 172, 24}},
+        {TBLDialog::kAlign, K::CheckBox, "Align", {8, 32, 50, 42}},
+        {TBLDialog::kAlignment, K::StaticText, "", {54, 32, 172, 42}},
     };
     return t;
 }
@@ -78,17 +88,56 @@ TBLDialog* blink_dialog() { return blinking ? g_blink : nullptr; }
 
 void BlinkOriginal() { image_prepare(); }
 
-void BlinkComparison() { show_plane(*comparison.fred3); }
+namespace {
+
+const unsigned short* current_plane() { return image.fred3 ? *image.fred3 : image_int; }
+
+// The comparison as blinking shows it: with Align on, moved onto the current
+// image's stars (when they have stars in common), else as loaded. Notes the
+// shift and has the open dialog show it.
+const unsigned short* comparison_to_show() {
+    const unsigned short* raw = *comparison.fred3;
+    blink_aligned = 0;
+    blink_shift_x = blink_shift_y = 0;
+    if (blink_align) {
+        int dx = 0, dy = 0;
+        if (measure_blink_shift(current_plane(), raw, dx, dy)) {
+            blink_aligned = 1;
+            blink_shift_x = dx;
+            blink_shift_y = dy;
+        }
+    }
+    if (g_blink && blinking) g_blink->ShowAlignment();
+    if (!blink_aligned) return raw;
+    shift_onto_current(raw, g_aligned, blink_shift_x, blink_shift_y);
+    return g_aligned;
+}
+
+// Whether sample (x, y) of the comparison shown lies on the loaded comparison
+// (a shifted comparison leaves a border it does not cover).
+bool covered(int x, int y) { return !blink_aligned || shift_covers(x, y, blink_shift_x, blink_shift_y); }
+
+}  // namespace
+
+void BlinkComparison() { show_plane(comparison_to_show()); }
 
 void BlinkDifference() {
-    const unsigned short* a = image.fred3 ? *image.fred3 : image_int;
-    const unsigned short* b = *comparison.fred3;
-    const long n = static_cast<long>(width1) * height1;
+    const unsigned short* a = current_plane();
+    const unsigned short* b = comparison_to_show();
+    // Where the comparison does not reach there is nothing to compare: 0.
     int largest = 0;
-    for (long i = 0; i < n; ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
-    for (long i = 0; i < n; ++i) {
-        const long d = std::abs(int(a[i]) - int(b[i]));
-        g_difference[i] = largest ? static_cast<unsigned short>(d * 65535 / largest) : 0;
+    for (int y = 0; y < height1; ++y) {
+        for (int x = 0; x < width1; ++x) {
+            const long i = static_cast<long>(y) * width1 + x;
+            if (covered(x, y)) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+        }
+    }
+    for (int y = 0; y < height1; ++y) {
+        for (int x = 0; x < width1; ++x) {
+            const long i = static_cast<long>(y) * width1 + x;
+            const long d = covered(x, y) ? std::abs(int(a[i]) - int(b[i])) : 0;
+            g_difference[i] = largest ? static_cast<unsigned short>(d * 65535 / largest) : 0;
+        }
     }
     show_plane(g_difference);
 }
@@ -98,13 +147,42 @@ TBLDialog::TBLDialog() : platform::TDialog(blink_template()) {}
 void TBLDialog::EvInitDialog() {
     SetDlgItemText(kFlip, "Comparison");
     SetCaption("Blinking:- Current Image");
+    CheckDlgButton(kAlign, blink_align != 0);
+    SetDlgItemText(kAlignment, "");
     state_ = 1;
+}
+
+void TBLDialog::ShowAlignment() {
+    if (!blink_align) {
+        SetDlgItemText(kAlignment, "");
+        return;
+    }
+    if (!blink_aligned) {
+        SetDlgItemText(kAlignment, kNotAlignedText);
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, kAlignedText, blink_shift_x / 10.0, blink_shift_y / 10.0);
+    SetDlgItemText(kAlignment, text);
+}
+
+// Switching Align shows the view again, aligned or not. The flip button names
+// the image it would go to, so the one shown is the other.
+void TBLDialog::SetAlign() {
+    blink_align = blink_align ? 0 : 1;
+    CheckDlgButton(kAlign, blink_align != 0);
+    if (showing_difference_)
+        BlinkDifference();
+    else if (state_ == 0)
+        BlinkComparison();
+    if (!blink_align) ShowAlignment();
 }
 
 void TBLDialog::EvCommand(int id) {
     switch (id) {
     case kFlip: Blink_Comparison(); break;
     case kDifference: Difference(); break;
+    case kAlign: SetAlign(); break;
     case kFinished:
     case platform::IDCANCEL: BlinkKill(); break;
     default: break;
@@ -112,6 +190,7 @@ void TBLDialog::EvCommand(int id) {
 }
 
 void TBLDialog::Blink_Comparison() {
+    showing_difference_ = false;
     if (state_ == 1) {
         SetDlgItemText(kFlip, "Current Image");
         send_command(CM_BLINK_COMPARISON);
@@ -129,6 +208,7 @@ void TBLDialog::Blink_Comparison() {
 // text and takes the display back to the image it names.
 void TBLDialog::Difference() {
     BlinkDifference();
+    showing_difference_ = true;
     SetCaption("Blinking:- Difference");
 }
 

@@ -7,6 +7,13 @@
 // ---- Blink state owned here (blinking is with the interaction modes, blink_it with the display,
 //      ComparisonFileName and load_comparison with the file commands) ----
 extern int comparison_loaded;   // a comparison file has been loaded successfully (0; never cleared)
+extern int blink_align;         // blinking registers the comparison on the current image's stars (1)
+extern int blink_aligned;       // the comparison last shown was moved by the shift below (0)
+extern int blink_shift_x, blink_shift_y;  // that shift in tenths: a star at (x, y) of the image is at (x + these / 10) of the comparison (0, 0)
+
+// What the blink dialog says about the registration.
+inline constexpr char kAlignedText[] = "Aligned: shift x %+.1f, y %+.1f";
+inline constexpr char kNotAlignedText[] = "Not aligned: no stars in common";
 
 // Loads the file named by ComparisonFileName into the plane given as its byte
 // view and its 16-bit view: a native raw file or one of the program's FITS
@@ -25,15 +32,20 @@ void blink_comparison();
 
 // Internal commands the blink dialog sends: 925 shows the current image again,
 // 926 the comparison, through the display reduction of the current image.
+// With blink_align set the comparison is first registered on the current
+// image's stars (analysis/blink_align.h) and shown moved onto them; when no
+// stars match it is shown as loaded. The loaded comparison plane is not changed.
 void BlinkOriginal();
 void BlinkComparison();
 
 // Shows |current − comparison| through the same reduction, scaled so that the
-// largest difference is white.
+// largest difference is white; with Align on, against the registered
+// comparison, and 0 in the border the moved comparison does not cover.
 void BlinkDifference();
 
 // The blink dialog (resource 21): 102 flips between the images, 103 shows
-// their difference, 1 "Finished".
+// their difference, 104 "Align" switches the registration (and shows the view
+// again), 105 says what the registration found, 1 "Finished".
 class TBLDialog : public platform::TDialog {
 public:
     TBLDialog();
@@ -42,6 +54,9 @@ public:
     void EvClosed(int result) override;
     void Blink_Comparison();
     void Difference();
+    void SetAlign();
+    // Writes the registration's outcome into the text 105.
+    void ShowAlignment();
     void BlinkKill();
     // 1 while the current image is shown, 0 while the comparison is.
     int state() const { return state_; }
@@ -50,9 +65,12 @@ public:
     static constexpr int kFlip = 102;
     static constexpr int kDifference = 103;
     static constexpr int kFinished = 1;
+    static constexpr int kAlign = 104;
+    static constexpr int kAlignment = 105;
 
 private:
     int state_ = 1;
+    bool showing_difference_ = false;
 };
 
 // The open blink dialog, if any.

@@ -71,6 +71,16 @@ long mask_samples() { return static_cast<long>(2 * cur_rad + 1) * (2 * cur_rad +
 
 }  // namespace
 
+std::string value_text(double value, bool saturated) {
+    return saturated ? seven(value) + kSaturatedMark : seven(value);
+}
+
+std::string marked_magnitude_text(long obj, long comp, long back, bool saturated) {
+    std::string m = magnitude_text(obj, comp, back);
+    if (saturated && !m.empty()) m += kSaturatedMark;
+    return m;
+}
+
 std::string magnitude_text(long obj, long comp, long back) {
     if (obj == 0 || comp == 0 || back >= obj || back >= comp) return "";
     const float a = static_cast<float>(obj - back);
@@ -96,6 +106,7 @@ void CmPhotometry() {
     } else {
         cur_rad = 4;
         obj_val = comp_val = back_val = 0;
+        obj_sat = comp_sat = back_sat = 0;
         obj_x = obj_y = comp_x = comp_y = back_x = back_y = 0;
         mast_x = mast_y = 0;
         mast_val = 0;
@@ -113,6 +124,7 @@ void TPHDialog::EvCommand(int id) {
     auto mask = [](int rad) {
         cur_rad = rad;
         obj_val = comp_val = back_val = 0;
+        obj_sat = comp_sat = back_sat = 0;
         obj_x = obj_y = comp_x = comp_y = back_x = back_y = 0;
     };
     switch (id) {
@@ -145,13 +157,19 @@ void TPHDialog::ShowValues() {
     SetDlgItemInt(kCompY, comp_y);
     SetDlgItemInt(kBackX, back_x);
     SetDlgItemInt(kBackY, back_y);
-    SetDlgItemText(kObjValue, seven(static_cast<double>(obj_val / n)));
-    SetDlgItemText(kCompValue, seven(static_cast<double>(comp_val / n)));
-    SetDlgItemText(kBackValue, seven(static_cast<double>(back_select == 1 ? back_val / n : most_pop * 256L)));
-    SetDlgItemText(kMagnitude, magnitude_text(obj_val, comp_val, back_val));
+    // A measurement whose mask held a saturated sample is marked, and so is a
+    // magnitude difference formed from one.
+    SetDlgItemText(kObjValue, value_text(static_cast<double>(obj_val / n), obj_sat != 0));
+    SetDlgItemText(kCompValue, value_text(static_cast<double>(comp_val / n), comp_sat != 0));
+    if (back_select == 1)
+        SetDlgItemText(kBackValue, value_text(static_cast<double>(back_val / n), back_sat != 0));
+    else
+        SetDlgItemText(kBackValue, seven(static_cast<double>(most_pop * 256L)));
+    SetDlgItemText(kMagnitude,
+                   marked_magnitude_text(obj_val, comp_val, back_val, obj_sat != 0 || comp_sat != 0 || back_sat != 0));
     SetDlgItemInt(kCursorX, mast_x);
     SetDlgItemInt(kCursorY, mast_y);
-    SetDlgItemText(kCursorValue, seven(static_cast<double>(mast_val)));
+    SetDlgItemText(kCursorValue, value_text(static_cast<double>(mast_val), mast_val >= 65535));
 
     int mask_id = kMask1;
     switch (cur_rad) {

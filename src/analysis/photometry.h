@@ -16,6 +16,14 @@ extern int back_select;   // the background has been chosen as the target at lea
 // background not below both star sums).
 std::string magnitude_text(long obj, long comp, long back);
 
+// What follows a value or magnitude difference measured over a saturated
+// sample (65535): the star's sum is too low, so the number is only a limit.
+inline constexpr char kSaturatedMark[] = " saturated";
+// A value as the dialog shows it: "%7.0f", marked when saturated.
+std::string value_text(double value, bool saturated);
+// magnitude_text, marked when a measurement it comes from was saturated.
+std::string marked_magnitude_text(long obj, long comp, long back, bool saturated);
+
 // "PHOTOMETRY" (resource 10).
 class TPHDialog : public platform::TDialog {
 public:

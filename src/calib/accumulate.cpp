@@ -43,17 +43,6 @@ void start_sum(const unsigned short* fredptr, unsigned short* trialptr) {
 
 unsigned short clip_sum(unsigned a, unsigned b) { return static_cast<unsigned short>(std::min(a + b, kSampleMax)); }
 
-// Three centroid searches, each from the last result, with the star mask.
-// False as soon as one stores no centroid.
-bool locate_star(const unsigned short* fredptr, int x, int y) {
-    for (int pass = 0; pass < 3; ++pass) {
-        if (find_centre_result(x, y, fredptr, star_mask) != CentreResult::Found) return false;
-        x = xcent;
-        y = ycent;
-    }
-    return true;
-}
-
 // True when the profile window at row offset `offset` lies inside the current plane.
 bool window_fits(int offset) {
     const long top = static_cast<long>(kWindowRow) + offset;
@@ -106,6 +95,15 @@ int best_shift(const long* reference, const long* current, long totals[kShifts])
 }
 
 }  // namespace
+
+bool locate_star(const unsigned short* fredptr, int x, int y) {
+    for (int pass = 0; pass < 3; ++pass) {
+        if (find_centre_result(x, y, fredptr, star_mask) != CentreResult::Found) return false;
+        x = xcent;
+        y = ycent;
+    }
+    return true;
+}
 
 void accumulate_histogram(const unsigned short* fredptr) {
     std::fill_n(table, 256, 0u);

@@ -43,6 +43,12 @@ short track_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& r
 short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& ref_x, int& ref_y, int& new_x,
                       int& new_y, long& ref_max, long& ref_avg);
 
+// Follows the star near (x, y) of `fredptr` as star tracking does: three
+// centroid searches with the star mask, each from the last result. True with
+// the star's position in xcent, ycent; false as soon as a search stores no
+// centroid (the centroid routine then shows its box).
+bool locate_star(const unsigned short* fredptr, int x, int y);
+
 // Fills the display histogram `table` with the high bytes of the first
 // intlength samples and sets most_pop to the fullest entry (the lowest on a tie).
 void accumulate_histogram(const unsigned short* fredptr);

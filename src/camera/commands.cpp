@@ -182,6 +182,12 @@ void ReadSerial(int port) {
     copy_serial_reply(move_error);
 }
 
+std::string ReadSerialBytes(int port, int length) {
+    serial_read(port, length);
+    const unsigned long want = length > 0 ? static_cast<unsigned long>(length) : 0;
+    return std::string(ReportBuffer, std::min(BytesReturned, want));
+}
+
 void CheckSerialReturn(int port) {
     serial_read(port, 1);
     if (ReportBuffer[0] == '0') {

@@ -14,6 +14,8 @@
 // transport shows) the caller works with whatever ReportBuffer holds.
 #pragma once
 
+#include <string>
+
 // ---- State of the serial ports, relays and filter wheel on the camera interface ----
 extern int filter_wheel_comport;   // serial port of the filter wheel (default 2)
 extern short Filterbox_Filter;     // filter wheel position to move to, 1 … Max_Filters (default 1)
@@ -67,6 +69,9 @@ long prepare_autoguider_read();  // the guider camera's whole frame, read now
 void WriteSerial(int port, const char* data, int len);
 // Reads 33 bytes a serial port received into move_error, up to the first '#'.
 void ReadSerial(int port);
+// Reads `length` bytes a serial port received, as they came (zeros where
+// nothing came), leaving move_error and scope_error alone.
+std::string ReadSerialBytes(int port, int length);
 // Reads the telescope's answer to a go-to into scope_error: a first byte '0'
 // (accepted) leaves it empty, anything else brings the reason text.
 void CheckSerialReturn(int port);

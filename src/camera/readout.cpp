@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camera/commands.h"
+#include "camera/exposure_call.h"
 #include "camera/transport.h"
 #include "core/conditional_median.h"
 #include "core/messages.h"
@@ -25,8 +26,6 @@ int max_value = 0;
 namespace {
 
 constexpr int kRowBytes = kFullWidth * 2;        // 1504 bytes per full-width row
-constexpr int kNotMeasured = 3000;               // download_time before the first measurement
-constexpr std::uint32_t kClearInterval = 10000;  // longest sleep between two vertical clears, ms
 
 const unsigned char* reply_bytes() { return reinterpret_cast<const unsigned char*>(ReportBuffer); }
 
@@ -37,40 +36,23 @@ void send_read(long reply_length) {
     ReceiveBlock();
 }
 
-// True once the millisecond clock has reached `deadline` (safe across wrap-around).
-bool reached(std::uint32_t deadline) { return static_cast<std::int32_t>(timeGetTime() - deadline) >= 0; }
-
-// The wait of the focus and guide frames: sets ticks and endticks and, when
-// `wait` is true, sleeps until endticks. With `clearing`, the vertical
-// registers are cleared on every pass, and a pass never sleeps longer than
-// kClearInterval, so a long focus exposure keeps its registers clear.
-void expose_until(int ms, bool wait, bool clearing) {
-    const std::uint32_t start = timeGetTime();
-    const std::uint32_t deadline = start + static_cast<std::uint32_t>(ms);
-    ticks = start;
-    endticks = deadline;
-    if (!wait) return;
-    while (!reached(deadline)) {
-        if (!clearing) {
-            platform::sleep_until(deadline);
-            continue;
-        }
-        HV_clearvert();
-        const std::uint32_t now = timeGetTime();
-        // The clear may itself run past the deadline (a slow transfer, an error box).
-        const auto left = static_cast<std::int32_t>(deadline - now);
-        if (left <= 0) break;
-        platform::sleep_until(left > static_cast<std::int32_t>(kClearInterval) ? now + kClearInterval : deadline);
-    }
-}
-
-// The 128 × 128 frame just read, as 16-bit samples.
-unsigned short* small_frame() { return reinterpret_cast<unsigned short*>(charimageptr); }
-
 // Focus and guide frames are returned with the gain of focus_stretch unless
 // the maximum palette stretch already spreads them on the display.
-void focus_gain() {
-    if (!max_stretch && imageptr) apply_gain(imageptr, kFocusSamples, focus_gain_factor(focus_stretch));
+int focus_gain() { return max_stretch ? 1 : focus_gain_factor(focus_stretch); }
+
+unsigned short* read_plane() { return reinterpret_cast<unsigned short*>(charimageptr); }
+
+// A read of the current settings' kind, without the wait and the clears.
+ExposureRequest read_request(ReadoutMode mode) {
+    ExposureRequest r;
+    r.mode = mode;
+    r.ms = exposure;
+    r.field = ccd_frame;
+    r.line = interlaced_line ? 1 : 0;
+    r.x = focus_x;
+    r.y = focus_y;
+    r.plane = read_plane();
+    return r;
 }
 
 }  // namespace
@@ -139,33 +121,18 @@ void guider_noise_filter(unsigned short* frame, unsigned short* work) {
 
 // ---- Reads ----
 
-void HV_first_read() {
-    const long reply = prepare_first_read();
-    SendBlock();
-    ByteCount = reply;
-    // The transfer time is measured once per run, on an exposure long enough
-    // for the camera to have finished integrating before the data flows.
-    const bool measure = download_time == kNotMeasured && exposure > 500;
-    const std::uint32_t start = timeGetTime();
-    ReceiveBlock();
-    if (measure) download_time = static_cast<int>(timeGetTime() - start);
-    if (charimageptr)
-        place_field(reply_bytes(), reinterpret_cast<unsigned short*>(charimageptr), interlaced_line ? 1 : 0);
-}
+void HV_first_read() { read_frame(read_request(ReadoutMode::Field)); }
 
-void HV_binned_read() {
-    send_read(prepare_binned_read());
-    if (charimageptr) std::memcpy(charimageptr, ReportBuffer, kBinnedFieldBytes);
-}
+void HV_binned_read() { read_frame(read_request(ReadoutMode::Binned)); }
 
-void HV_focus_read() {
-    send_read(prepare_focus_read());
-    if (charimageptr) std::memcpy(charimageptr, ReportBuffer, kFocusFrameBytes);
-}
+void HV_focus_read() { read_frame(read_request(ReadoutMode::Focus)); }
 
 void HV_guide_read() {
-    send_read(prepare_guide_read());
-    if (charimageptr) std::memcpy(charimageptr, ReportBuffer, kFocusFrameBytes);
+    // Decided by the main exposure, but the wait is the self-guiding exposure.
+    ExposureRequest r = read_request(ReadoutMode::Guide);
+    r.delayed = exposure <= 1000;
+    r.ms = selfguiding_exposure;
+    read_frame(r);
 }
 
 void HV_autoguider_read() {
@@ -290,31 +257,36 @@ void field_correction() {
 
 int HV_camera_read() {
     exposure = exposure_ms(exp_value, exp_range, ExposureUnits::UpToSeconds);
-    HV_clearvert();
-    HV_wiper();
-    expose_until(exposure, exposure > 1000, true);
-    HV_focus_read();
-    const int peak = charimageptr ? focus_peak(small_frame()) : 0;
-    focus_gain();
+    ExposureRequest r = read_request(ReadoutMode::Focus);
+    r.wait = exposure > 1000;
+    r.clears = WaitClears::BeforeEachSleep;  // a long focus exposure keeps its registers clear
+    const ExposureFrame f = take_exposure(r);
+    if (!f.plane) return 0;
+    // The peak is taken before the gain.
+    const int peak = focus_peak(f.plane);
+    apply_gain(f.plane, kFocusSamples, focus_gain());
     return peak;
 }
 
 void HV_camera_guide() {
     exposure = exposure_ms(exp_value, exp_range, ExposureUnits::UpToSeconds);
-    HV_clearvert();
-    HV_wiper();
-    expose_until(exposure, exposure >= 500, false);
-    HV_focus_read();
-    focus_gain();
+    ExposureRequest r = read_request(ReadoutMode::Focus);
+    r.wait = exposure >= 500;
+    r.gain = focus_gain();
+    take_exposure(r);
 }
 
 void HV_camera_selfguide() {
-    // The main exposure is integrating: only the vertical registers are cleared.
-    HV_clearvert();
-    expose_until(selfguiding_exposure, selfguiding_exposure >= 1000, false);
+    // The main exposure is integrating: only the vertical registers are
+    // cleared, and the field it does not use is read.
     ccd_frame = switched_frame ? 1 : 2;
-    HV_guide_read();
-    focus_gain();
+    ExposureRequest r = read_request(ReadoutMode::Guide);
+    r.clear = SensorClear::Vertical;
+    r.delayed = exposure <= 1000;
+    r.ms = selfguiding_exposure;
+    r.wait = selfguiding_exposure >= 1000;
+    r.gain = focus_gain();
+    take_exposure(r);
 }
 
 void HV_guider_camera_read() {

@@ -9,6 +9,7 @@
 #include "calib/accumulate.h"
 #include "calib/calibration.h"
 #include "camera/commands.h"
+#include "camera/exposure_call.h"
 #include "camera/exposure_time.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
@@ -47,6 +48,21 @@ ExposureHooks exposure_hooks;
 namespace {
 
 void run_selfguide_end();
+
+RunParams g_params;
+RunControl g_control;
+
+// The run's part of the stop actions: the series and continuous exposures end
+// and the exposure of a series goes back to its first step.
+void stop_run() {
+    g_control.continuous = false;
+    g_control.series = false;
+    g_control.left = 1;
+    if (series_exposure) {
+        g_control.ms = g_params.ms;
+        exposure = g_params.ms;
+    }
+}
 
 // Whether the last frame read was dark-subtracted and flat-fielded: the
 // history names only what was done to the frame shown.
@@ -98,18 +114,20 @@ void guiding_not_available(const char* what) {
 // read out and kept in the trial plane; the sensor is wiped and guiding goes
 // on in the first field's rows while the second field takes the second half.
 // The wait starts again for that half, its progress bar from the middle.
-void switch_field(RunProgress& win, std::uint32_t& next_step, int t) {
+void switch_field(RunProgress& win, ExposureWait& wait, std::uint32_t& next_step, int t) {
     switching = 1;
     switched_frame = 1;
     HV_clearvert();
-    ccd_frame = 1;
     std::snprintf(info_caption, sizeof info_caption, "%s", "Guiding Info - Downloading Image");
     run_guiding::info_caption_update();
     tracking = 0;
-    charimageptr = reinterpret_cast<char*>(*image.fred3);
-    intimageptr = *image.fred3;
-    interlaced_line = 0;
-    HV_first_read();
+    ExposureRequest first;
+    first.mode = ReadoutMode::Field;
+    first.ms = g_control.ms;
+    first.field = 1;
+    first.line = 0;
+    first.plane = *image.fred3;
+    read_frame(first);
     backup_image(*image.fred3, trial_int);
     HV_wiper();
     tracking = 1;
@@ -120,50 +138,70 @@ void switch_field(RunProgress& win, std::uint32_t& next_step, int t) {
     ::progress = 128;
     win.Update();
     const std::uint32_t now = timeGetTime();
-    ticks = now;
     // A stop asked for while the field was switched still ends the wait.
-    endticks = end_loop ? now : now + static_cast<std::uint32_t>(exposure / 2);
-    next_step = now + static_cast<std::uint32_t>(exposure / t);
+    wait.restart(now, end_loop ? now : now + static_cast<std::uint32_t>(g_control.ms / 2));
+    next_step = now + static_cast<std::uint32_t>(g_control.ms / t);
     if (selfguiding_darkframe) selfguidingframes = 0;
     switching = 0;
 }
 
-// The wait of an exposure in seconds or minutes: progress, periodic clears of
-// the vertical registers, the interlace beep, and the stopping pump.
-void long_wait(RunProgress& win) {
-    const int t = progress_steps();
-    win.Show();
-    const std::uint32_t now = timeGetTime();
-    ticks = now;
-    endticks = now + static_cast<std::uint32_t>(exposure);
-    std::uint32_t next_step = now + static_cast<std::uint32_t>(exposure / t);
-    std::uint32_t next_clear = now + 10000;
-    const std::uint32_t half_time = now + static_cast<std::uint32_t>(exposure / 2);
-    const std::uint32_t beep_time = now + static_cast<std::uint32_t>(download_time + download_time / 50);
-    bool beeped = false;
-    while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
+// The watch over an exposure in seconds or minutes, as the check of its
+// wait: progress, periodic clears of the vertical registers, the interlace
+// beep, the field switch of self-guiding, guiding, and the stopping pump.
+std::function<bool(ExposureWait&)> long_wait_check(RunProgress& win) {
+    struct Watch {
+        bool begun = false;
+        int t = 2;
+        std::uint32_t next_step = 0, next_clear = 0, half_time = 0, beep_time = 0;
+        bool beeped = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    return [&win, watch](ExposureWait& wait) {
+        Watch& w = *watch;
+        const int ms = g_control.ms;
+        if (!w.begun) {
+            w.begun = true;
+            w.t = progress_steps();
+            const std::uint32_t start = wait.start();
+            w.next_step = start + static_cast<std::uint32_t>(ms / w.t);
+            w.next_clear = start + 10000;
+            w.half_time = start + static_cast<std::uint32_t>(ms / 2);
+            w.beep_time = start + static_cast<std::uint32_t>(download_time + download_time / 50);
+        }
         const std::uint32_t n = timeGetTime();
-        if (highres_intl && !selfguiding && !beeped && !before(n, beep_time)) {
+        if (highres_intl && !selfguiding && !w.beeped && !before(n, w.beep_time)) {
             platform::beep();
-            beeped = true;
+            w.beeped = true;
         }
-        if (!before(n, next_clear)) {
+        if (!before(n, w.next_clear)) {
             HV_clearvert();
-            next_clear += 10000;
+            w.next_clear += 10000;
         }
-        if (!before(n, next_step)) {
-            ::progress += 256 / t;
+        if (!before(n, w.next_step)) {
+            ::progress += 256 / w.t;
             win.Update();
-            next_step += static_cast<std::uint32_t>(exposure / t);
+            w.next_step += static_cast<std::uint32_t>(ms / w.t);
         }
-        if (selfguiding && switch_frame && !switched_frame && !before(n, half_time)) {
-            switch_field(win, next_step, t);
-            if (end_loop) break;
+        if (selfguiding && switch_frame && !switched_frame && !before(n, w.half_time)) {
+            switch_field(win, wait, w.next_step, w.t);
+            if (end_loop) return true;
         }
-        if (exposure_hooks.wait_pass) exposure_hooks.wait_pass();
+        if (exposure_hooks.wait_pass && exposure_hooks.wait_pass()) {
+            // Guiding ended the exposure (its star lost, or the guider failed):
+            // the wait ends now, after this pass's messages.
+            wait.restart(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks));
+            clear_messages(0);
+            return true;
+        }
         clear_messages(0);
-        ticks = timeGetTime();
-    }
+        return end_loop != 0;
+    };
+}
+
+// The check of a wait that only handles messages.
+bool pump_check(ExposureWait&) {
+    clear_messages(0);
+    return end_loop != 0;
 }
 
 // The field read at half time of a switched exposure goes back into the even
@@ -173,43 +211,43 @@ void restore_first_field(unsigned short* plane) {
         std::memcpy(plane + y * kFullWidth, trial_int + y * kFullWidth, kFullWidth * sizeof(unsigned short));
 }
 
-// The wait of a short-range exposure of a second or more: no messages handled,
-// the vertical registers cleared every 10 seconds.
-void short_range_wait() {
-    if (exposure < 1000) return;
-    const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(exposure);
-    for (;;) {
-        const std::uint32_t now = timeGetTime();
-        if (!before(now, end)) break;
-        const std::uint32_t next = now + 10000;
-        platform::sleep_until(before(next, end) ? next : end);
-        if (before(timeGetTime(), end)) HV_clearvert();
-    }
-}
-
-// The second exposure of the non-interlaced mode.
+// The second exposure of the non-interlaced mode: the sensor was cleared for it.
 void second_exposure(RunProgress& win) {
+    ExposureRequest r;
+    r.ms = g_control.ms;
+    r.clear = SensorClear::None;
     if (exp_range == 's' || exp_range == 'm') {
         win.Caption("SECOND EXPOSURE");
         ::progress = 0;
-        long_wait(win);
-    } else if (exposure > 1000) {
-        const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(exposure);
-        ticks = timeGetTime();
-        endticks = end;
-        while (before(static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(endticks))) {
-            clear_messages(0);
-            ticks = timeGetTime();
-        }
+        r.started = [&win] {
+            win.Show();
+            return true;
+        };
+        r.check = long_wait_check(win);
+    } else {
+        r.wait = g_control.ms > 1000;
+        r.check = pump_check;
     }
+    expose(r);
+}
+
+// The read of one field of the run's frame into the image plane.
+void read_field(int field, int line) {
+    ExposureRequest r;
+    r.mode = ReadoutMode::Field;
+    r.ms = g_control.ms;
+    r.field = field;
+    r.line = line;
+    r.plane = *image.fred3;
+    read_frame(r);
 }
 
 // Reads the frame of the current mode; false when the second exposure of the
 // non-interlaced mode was stopped and the frame is not complete.
 bool readout(RunProgress& win) {
     std::string caption = "READ RZ CAMERA";
-    if (no_images >= 2) {
-        caption += " (Left - " + std::to_string(no_images) + ")";
+    if (g_control.left >= 2) {
+        caption += " (Left - " + std::to_string(g_control.left) + ")";
     } else {
         caption += binned ? " - takes 1 - 2 seconds" : " - takes 3 - 4 seconds";
     }
@@ -228,15 +266,16 @@ bool readout(RunProgress& win) {
     }
     if (!(exp_range == 's' || exp_range == 'm')) win.Show();
 
-    charimageptr = reinterpret_cast<char*>(*image.fred3);
-    intimageptr = *image.fred3;
     if (binned) {
-        HV_binned_read();
+        ExposureRequest r;
+        r.mode = ReadoutMode::Binned;
+        r.ms = g_control.ms;
+        r.plane = *image.fred3;
+        read_frame(r);
         return true;
     }
     const bool switched = after_selfguiding && switched_frame;
-    interlaced_line = switched ? 1 : 0;
-    HV_first_read();
+    read_field(ccd_frame, switched ? 1 : 0);
     if (switched) {
         // The first field was read at half time: the frame is complete.
         restore_first_field(*image.fred3);
@@ -246,9 +285,7 @@ bool readout(RunProgress& win) {
     if (highres_intl) {
         if (exposure_hooks.field_switch) exposure_hooks.field_switch();
         win.Caption("READ RZ CAMERA - Interlaced");
-        ccd_frame = 2;
-        interlaced_line = 1;
-        HV_first_read();
+        read_field(2, 1);
         field_correction();
     } else if (highres_nonintl) {
         ccd_frame = 3;
@@ -259,9 +296,7 @@ bool readout(RunProgress& win) {
         if (end_loop) return false;
         win.Caption("READ RZ CAMERA - Interlaced(2nd Exposure)");
         HV_clearvert();
-        ccd_frame = 2;
-        interlaced_line = 1;
-        HV_first_read();
+        read_field(2, 1);
         field_correction();
     } else if (binned21) {
         fill_binned(*image.fred3);
@@ -307,11 +342,9 @@ void restore_shown_image(const ShownImage& m) {
 // names, the image plane bound.
 void run_entry() {
     start_maincam = 0;
-    cont_work = 0;
-    series_work = 0;
+    g_control = RunControl{};
     end_loop = 0;
     switched_frame = 0;
-    interlaced_line = 0;
     switching = 0;
     pick_star_save = pick_star ? 1 : 0;
     pick_star = 0;
@@ -442,7 +475,7 @@ void run_guiding_start(RunProgress& win) {
                 win.Destroy();
                 selfguiding = 0;
                 end_loop = 1;
-                no_images = 0;
+                g_control.left = 0;
                 return;
             }
         }
@@ -487,30 +520,35 @@ void run_guider_stop(bool last) {
 // One exposure: clears the camera and waits the exposure out (a stop asked for
 // between exposures drops it at once).
 void run_expose(RunProgress& win) {
-    if (cont_work) {
-        FITS_Exptime = exposure / 1000.0;
+    if (g_control.continuous) {
+        FITS_Exptime = g_control.ms / 1000.0;
         start_exp = static_cast<long>(platform::calendar_now());
     } else {
-        FITS_Exptime += exposure / 1000.0;
+        FITS_Exptime += g_control.ms / 1000.0;
     }
     std::string caption = "EXPOSURE UNDERWAY";
-    if (no_images >= 2) caption += " (Left - " + std::to_string(no_images) + ")";
+    if (g_control.left >= 2) caption += " (Left - " + std::to_string(g_control.left) + ")";
     win.Caption(caption);
     ::progress = 0;
 
     clear_messages(0);
-    HV_clearvert();
-    HV_wiper();
-    EchoCCD();
-    run_guiding_start(win);
-
-    if (!end_loop) {
-        if (exp_range == 's' || exp_range == 'm') {
-            long_wait(win);
-        } else {
-            short_range_wait();
-        }
+    ExposureRequest r;
+    r.ms = g_control.ms;
+    const bool long_range = exp_range == 's' || exp_range == 'm';
+    r.started = [&win, long_range] {
+        EchoCCD();
+        run_guiding_start(win);
+        if (end_loop) return false;
+        if (long_range) win.Show();
+        return true;
+    };
+    if (long_range) {
+        r.check = long_wait_check(win);
+    } else {
+        r.wait = g_control.ms >= 1000;
+        r.clears = WaitClears::AfterEachSleep;
     }
+    expose(r);
     if (run_guiding::selfguide_lost) {
         run_guiding::info_close();
         win.Destroy();
@@ -518,7 +556,7 @@ void run_expose(RunProgress& win) {
         messages(57);
     }
     if (selfguiding_darkframe) selfguidingframes = darkframes;
-    short_exposure = exposure < 1000;
+    short_exposure = g_control.ms < 1000;
 }
 
 // Dark subtraction, flat fielding and accumulation of a frame that was read in
@@ -553,10 +591,10 @@ void run_calibrate_and_accumulate(bool read, bool accumulate) {
                             ? slew_accumulate(image_int, trial_int, orig_x, orig_y, merge_x, merge_y, orig_max, orig_avg)
                             : track_accumulate(image_int, trial_int, orig_x, orig_y, merge_x, merge_y, orig_max, orig_avg);
         if (r == kAccumLost) {
-            no_images = 1;
+            g_control.left = 1;
             messages(33);
         } else if (r == kAccumNoStar) {
-            no_images = 1;
+            g_control.left = 1;
             messages(34);
         }
     }
@@ -597,7 +635,7 @@ void restore_picked_star() {
 void run_end() {
     if (series_exposure) {
         messages(50, "Exposure Series Completed");
-        exposure = exposure_save;
+        exposure = g_params.ms;
     }
     if (picked_star) {
         restore_picked_star();
@@ -618,11 +656,12 @@ void run_end() {
     first_selfguide = 1;
     switched_frame = 0;
     selfguidinghigh = 0;
-    interlaced_line = 0;
     restore_cursor();
 }
 
 }  // namespace
+
+const RunControl& run_control() { return g_control; }
 
 void CmShowImage() {
     end_exp = static_cast<long>(platform::calendar_now());
@@ -645,27 +684,26 @@ void HV_Control() {
     run_setup();
     run_in_progress = 1;
     int frames_read = 0;
-    const bool accumulate = no_images >= 2;
 
     RunProgress win;
     run_start_delay(win);
-    total_images = no_images;
-    cont_work = continuous;
-    series_work = series_exposure;
-    exposure_save = exposure;
-    int series_counter = 5;
+    g_params = RunParams{exposure, no_images, series_exposure != 0, continuous != 0};
+    g_control = RunControl{g_params.continuous, g_params.series, 5, g_params.ms};
+    g_control.left = g_params.count;
+    total_images = g_params.count;
+    const bool accumulate = g_params.count >= 2;
+    run_stop_hook = stop_run;
     run_guiding_options();
 
     bool first_pass = true;
-    while (first_pass || cont_work || (series_work && series_counter >= 1)) {
+    while (first_pass || g_control.continuous || (g_control.series && g_control.series_left >= 1)) {
         first_pass = false;
         switched_frame = 0;
-        interlaced_line = 0;
         start_exp = static_cast<long>(platform::calendar_now());
         bool shown = false;
-        while (no_images >= 1 && !end_loop) {
+        while (g_control.left >= 1 && !end_loop) {
             run_expose(win);
-            run_guider_stop(!cont_work && no_images < 2);
+            run_guider_stop(!g_control.continuous && g_control.left < 2);
             const bool read = !end_loop && readout(win);
             if (read) ++frames_read;
             if (read && exposure_hooks.after_readout) exposure_hooks.after_readout();
@@ -673,24 +711,24 @@ void HV_Control() {
             imageptr = *image.fred3;
             run_calibrate_and_accumulate(read, accumulate);
             win.Destroy();
-            --no_images;
+            --g_control.left;
             focus_stretch_only = 0;
-            if (accumulate && cont_work && no_images == 0) cont_work = 0;
+            if (accumulate && g_control.continuous && g_control.left == 0) g_control.continuous = false;
 
-            if (cont_work) {
+            if (g_control.continuous) {
                 CmShowImage();
                 shown = true;
                 // A stop during the one-second pause ends the whole run, a
                 // series included, once this image is shown.
                 if (one_sec_delay(1)) {
-                    no_images = 0;
-                    cont_work = 0;
-                    series_work = 0;
+                    g_control.left = 0;
+                    g_control.continuous = false;
+                    g_control.series = false;
                 }
                 // The pause between exposures is skipped once the run was stopped.
-                if (cont_work && continuous_delay >= 1) run_continuous_pause(win);
+                if (g_control.continuous && continuous_delay >= 1) run_continuous_pause(win);
             }
-            if (no_images < 1) break;
+            if (g_control.left < 1) break;
             if (!shown) {
                 CmShowImage();
                 shown = true;
@@ -701,28 +739,28 @@ void HV_Control() {
                 selfguidingframes = 0;
                 selfguiding = 1;
                 switched_frame = 0;
-                interlaced_line = 0;
                 switching = 0;
             }
             if (picked_star) restore_picked_star();
             shown = false;
         }
         if (!end_loop && !shown) CmShowImage();
-        if (cont_work && picked_star) restore_picked_star();
-        if (series_work) {
-            if (series_counter == 1 && cont_work) {
-                exposure = exposure_save;
-                series_counter = 5;
+        if (g_control.continuous && picked_star) restore_picked_star();
+        if (g_control.series) {
+            if (g_control.series_left == 1 && g_control.continuous) {
+                g_control.ms = g_params.ms;
+                g_control.series_left = 5;
             } else {
-                const long long next = static_cast<long long>(exposure) * 4;
-                exposure = next > INT_MAX ? INT_MAX : static_cast<int>(next);
-                --series_counter;
+                const long long next = static_cast<long long>(g_control.ms) * 4;
+                g_control.ms = next > INT_MAX ? INT_MAX : static_cast<int>(next);
+                --g_control.series_left;
             }
+            exposure = g_control.ms;
         }
         if (end_loop) break;
-        if (cont_work || (series_work && series_counter >= 1)) {
-            no_images = total_images;
-            if (series_work && !cont_work) {
+        if (g_control.continuous || (g_control.series && g_control.series_left >= 1)) {
+            g_control.left = g_params.count;
+            if (g_control.series && !g_control.continuous) {
                 // Each step of a series is a picture of its own: its FITS files
                 // carry its own exposure time and its frames are not summed onto
                 // the previous step's.
@@ -735,5 +773,6 @@ void HV_Control() {
     }
     if (frames_read == 0) restore_shown_image(before);
     run_end();
+    run_stop_hook = nullptr;
     run_in_progress = 0;
 }

@@ -22,7 +22,7 @@ extern int selfguidingframes;        // guide frames of the last self-guided exp
 // Where guiding plugs into the exposure run. Each hook is called when set;
 // guiding sets them (and the availability flags) when it is built in.
 struct ExposureHooks {
-    void (*wait_pass)() = nullptr;       // every pass of an exposure's wait loop
+    bool (*wait_pass)() = nullptr;       // every pass of an exposure's wait loop; true ends the wait
     void (*field_switch)() = nullptr;    // between the first and the second field of a full-resolution read
     void (*after_readout)() = nullptr;   // once a frame has been read in full
     bool selfguiding_available = false;        // self-guiding can run in this version
@@ -31,6 +31,25 @@ struct ExposureHooks {
 extern ExposureHooks exposure_hooks;
 // Plugs guiding into the run and its information window into guiding.
 void install_guiding_hooks();
+
+// What a run was asked for, read from the camera dialog's choices when it starts.
+struct RunParams {
+    int ms = 0;               // the first exposure in milliseconds
+    int count = 1;            // frames of one exposure, summed or averaged when more than one
+    bool series = false;      // five exposures, each four times as long as the one before
+    bool continuous = false;  // exposures until the run is stopped
+};
+
+// How far a run has got; the stop actions end its continuous and series parts.
+struct RunControl {
+    bool continuous = false;  // exposures go on
+    bool series = false;      // the series goes on
+    int series_left = 5;      // steps of the series still to take
+    int ms = 0;               // the exposure of the current step
+    int left = 1;             // frames of the current exposure still to take
+};
+// The control of the run in progress, or of the last run once it has ended.
+const RunControl& run_control();
 
 // "HVK R4 Camera &Interface": the camera dialog, then the exposure run it asks for.
 void HV_Control();

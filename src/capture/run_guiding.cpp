@@ -35,43 +35,25 @@ void info_close() {
 }
 void show_guide_frame() { image_prepare(); }
 
-namespace {
+bool guider_started = false;
+bool selfguide_lost = false;
 
-// The guide-frame reads time themselves with ticks and endticks; the pass
-// puts the exposure's own deadline back after them.
-void guiding_wait_step() {
+bool guiding_wait_pass() {
     if (guider_guiding || guider_guiding_standalone) {
         GuiderAutoGuide();
-        if (guider_guiding_failed) {
-            endticks = ticks;
-            guider_guiding_standalone = 0;
-        }
+        if (guider_guiding_failed) guider_guiding_standalone = 0;
     }
     if (selfguiding) {
         if (!selfguiding_darkframe || selfguidingframes < darkframes / 2) SelfGuide();
         if (!selfguiding) {
             // The star is lost: the run ends without reading this exposure.
-            endticks = ticks;
             selfguide_lost = true;
             end_loop = 1;
-            return;
+            return true;
         }
         ++selfguidingframes;
     }
-}
-
-}  // namespace
-
-bool guider_started = false;
-bool selfguide_lost = false;
-
-void guiding_wait_pass() {
-    const auto saved_ticks = ticks;
-    const auto saved_end = endticks;
-    guiding_wait_step();
-    const bool ended = selfguide_lost || guider_guiding_failed;
-    ticks = saved_ticks;
-    endticks = ended ? saved_ticks : saved_end;
+    return guider_guiding_failed != 0;
 }
 
 }  // namespace run_guiding

@@ -11,8 +11,10 @@ void info_caption_update();
 void info_close();
 void show_guide_frame();
 
-// One pass of an exposure's wait: a guider-camera step and a self-guiding step.
-void guiding_wait_pass();
+// One pass of an exposure's wait: a guider-camera step and a self-guiding
+// step. True when guiding ends the exposure's wait (the guider failed, or
+// self-guiding lost its star).
+bool guiding_wait_pass();
 
 // Whether guider guiding was started in this run, and whether self-guiding
 // lost its star during the wait just ended.

@@ -150,12 +150,12 @@ void focus_frame_reset() {
     focus_y = 65;
 }
 
+void (*run_stop_hook)() = nullptr;
+
 void stop_actions() {
     no_images = 1;
     end_loop = 1;
-    if (series_exposure) exposure = exposure_save;
-    cont_work = 0;
-    series_work = 0;
+    if (run_stop_hook) run_stop_hook();
     if (guiding) continuous = 0;
     guiding = 0;
     tracking = 0;

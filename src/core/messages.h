@@ -32,6 +32,9 @@ public:
 void clear_messages(int place = 0);
 // The stop actions, in their order; the pump runs them for each press.
 void stop_actions();
+// Set by the exposure run while it runs: its own part of the stop actions
+// (its continuous and series exposures end).
+extern void (*run_stop_hook)();
 
 // Waits `seconds` seconds while pumping; returns 1 when a key or mouse button
 // cut it short (after one beep), 0 otherwise.

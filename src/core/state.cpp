@@ -73,7 +73,6 @@ char process_info[17][40];
 char exp_range = 's';
 int exp_value = 1;
 int exposure = 0;
-int exposure_save = 0;
 int min_exp = 1, max_exp = 300;
 int no_images = 1;
 int total_images = 1;
@@ -84,8 +83,6 @@ int exposure_delay = 0;
 int pause_secs = 10;
 int auto_exposure = 0;
 int short_exposure = 0;
-int cont_work = 0;
-int series_work = 0;
 long start_exp = 0, end_exp = 0;
 
 int binned21 = 0;

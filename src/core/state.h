@@ -83,7 +83,6 @@ extern char process_info[17][40];              // processing history, first 15 e
 extern char exp_range;         // unit of exp_value: 'q' 1 ms, 'h' 10 ms, 't' 100 ms, 's' 1 s, 'm' 1 min
 extern int exp_value;          // exposure length in units of exp_range
 extern int exposure;           // exposure length in ms, computed before each exposure
-extern int exposure_save;      // copy of exposure kept while a series changes it
 extern int min_exp, max_exp;   // range of exp_value in the camera dialog
 extern int no_images;          // exposures still to take in the run; 1 ends a run
 extern int total_images;       // exposures requested for the run
@@ -94,8 +93,6 @@ extern int exposure_delay;     // count down pause_secs before the first exposur
 extern int pause_secs;         // length of that countdown in seconds
 extern int auto_exposure;      // "Auto Exposure Mode" switch; read by nothing
 extern int short_exposure;     // 1 while the current exposure is shorter than 1000 ms
-extern int cont_work;          // run-time copy of continuous
-extern int series_work;        // run-time copy of series_exposure
 extern long start_exp, end_exp;  // start and end of the current exposure (calendar seconds)
 
 // ---- Readout mode (the four mode flags are exclusive; persisted) ----

@@ -19,7 +19,7 @@ CommandSlice display_command_slice() {
          ""},
         {CM_FOCUSFRAMERESET, MenuId::File, 150, "Default Focus Frame Centre", true, CmFocusFrameReset, nullptr, "CmFocusFrameReset",
          ""},
-        {CM_UNDO, MenuId::Edit, 220, "&Undo Last Filter\tCTL+U", false, undo_restore_option, nullptr, "undo_restore_option",
+        {CM_UNDO, MenuId::Edit, 220, "&Undo Last Filter\tCTL+U", false, undo_restore_option, CeUndo, "undo_restore_option",
          ""},
         {CM_COPY, MenuId::Edit, 230, "&Copy\tShift+Ins", false, CmCopy, CeCopy, "CmCopy",
          ""},

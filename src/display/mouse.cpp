@@ -15,6 +15,7 @@ int obj_x = 0, obj_y = 0;
 int comp_x = 0, comp_y = 0;
 int back_x = 0, back_y = 0;
 long obj_val = 0, comp_val = 0, back_val = 0;
+int obj_sat = 0, comp_sat = 0, back_sat = 0;
 int mast_x = 0, mast_y = 0;
 long mast_val = 0;
 
@@ -34,12 +35,14 @@ constexpr int kBigWidth = 563;
 constexpr int kBigHeight = 434;
 // Extra margin a pick keeps from the edge, so the guide frame can hold the star.
 constexpr int kPickMargin = 3;
+// A sample at the top of the range: the sensor or the sum was saturated there.
+constexpr unsigned short kSaturatedSample = 65535;
 // Refinement passes on a click.
 constexpr int kRefinePasses = 3;
 
 // Shows message 50 with a text of two numbers.
 void show_numbers(const char* format, int a, int b) {
-    char text[120];
+    char text[400];
     std::snprintf(text, sizeof text, format, a, b);
     messages(50, text);
 }
@@ -103,6 +106,17 @@ long square_sum(const unsigned short* plane, int x, int y, int rad) {
     return sum;
 }
 
+bool square_saturated(const unsigned short* plane, int x, int y, int rad) {
+    for (int row = y - rad; row <= y + rad; ++row) {
+        if (row < 0 || row >= height1) continue;
+        const unsigned short* r = plane + static_cast<long>(row) * width1;
+        for (int col = x - rad; col <= x + rad; ++col) {
+            if (col >= 0 && col < width1 && r[col] == kSaturatedSample) return true;
+        }
+    }
+    return false;
+}
+
 void TDisplayWindow::EvLButtonUp(int x, int y) {
     if (!photometry && !row_plot && !merging && !pick_star && !focus_frame) return;
 
@@ -131,8 +145,24 @@ void TDisplayWindow::EvLButtonUp(int x, int y) {
     }
 
     if (photometry || pick_star || focus_frame) {
+        // A photometry click centred on a saturated star is refused: the
+        // centroid of a flat top wanders off the star, and its sum is too low.
+        // Checked at the click and again where the centring ends.
+        const bool centred_photometry = photometry && centre_it && !pick_star && !focus_frame;
+        const auto refuse_saturated = [&]() {
+            centre_it = 0;
+            show_numbers(kSaturatedStarText, x, y);
+        };
+        if (centred_photometry && square_saturated(clicked, x, y, cur_rad)) {
+            refuse_saturated();
+            return;
+        }
         if (centre_it && !refine_on_star(x, y, clicked, window_x, window_y, View())) {
             picked_star = 0;
+            return;
+        }
+        if (centred_photometry && square_saturated(clicked, x, y, cur_rad)) {
+            refuse_saturated();
             return;
         }
         if (focus_frame) {
@@ -164,18 +194,22 @@ void TDisplayWindow::EvLButtonUp(int x, int y) {
             return;
         }
         const long sum = square_sum(clicked, x, y, cur_rad);
+        const int saturated = square_saturated(clicked, x, y, cur_rad) ? 1 : 0;
         if (ph_object == 'o') {
             obj_x = x;
             obj_y = y;
             obj_val = sum;
+            obj_sat = saturated;
         } else if (ph_object == 'c') {
             comp_x = x;
             comp_y = y;
             comp_val = sum;
+            comp_sat = saturated;
         } else {
             back_x = x;
             back_y = y;
             back_val = sum;
+            back_sat = saturated;
         }
         redraw(TPH);
         return;

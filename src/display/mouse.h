@@ -19,6 +19,7 @@ extern int obj_x, obj_y;                 // object position; in row-plot mode ob
 extern int comp_x, comp_y;               // comparison-star position (0, 0)
 extern int back_x, back_y;               // background position (0, 0)
 extern long obj_val, comp_val, back_val; // sums of the samples in the square of radius cur_rad there (0)
+extern int obj_sat, comp_sat, back_sat;  // that square held a saturated sample (65535): the sum is too low (0)
 extern int mast_x, mast_y;               // the pointer's position over the image (0, 0)
 extern long mast_val;                    // the sample under the pointer (0)
 
@@ -36,6 +37,10 @@ extern platform::TDialog* TAD;           // the merge dialog
 // The texts the clicks show through message 50.
 inline constexpr char kOutsideImageText[] = "Sorry, outside Image area - try again\n\nx position = %5d\ny position = %5d";
 inline constexpr char kPositionText[] = "x position = %5d\ny position = %5d";
+inline constexpr char kSaturatedStarText[] =
+    "Sorry, this star is saturated - nothing measured.\n\nA sample in the mask reaches 65535, so neither the "
+    "star's centre nor its brightness can be measured. Choose another star or take a shorter exposure."
+    "\n\nx position = %5d\ny position = %5d";
 
 // Limits of the focus frame's origin, so the 128 × 128 frame stays on the sensor.
 constexpr int kFocusXMin = 3, kFocusXMax = 622;    // columns
@@ -48,6 +53,8 @@ void place_focus_frame(int x, int y);
 // Sum of the samples of `plane` in the square of radius `rad` around (x, y),
 // counting only the part of the square that lies on the current frame.
 long square_sum(const unsigned short* plane, int x, int y, int rad);
+// Whether that part of the square holds a saturated sample (65535).
+bool square_saturated(const unsigned short* plane, int x, int y, int rad);
 void CmFocusFrame();   // arms the focus-frame click
 void CmPickStar();     // switches the guide-star pick mode
 platform::CommandState CePickStar();

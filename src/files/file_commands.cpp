@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "display/image_change.h"
+#include "display/mouse.h"
 #include "files/auto_save.h"
 #include "core/file_io.h"
 #include "files/fits.h"
@@ -206,11 +207,17 @@ void CmFileOpen() {
     fits_copy_text(lastfile, sizeof lastfile, upper_text(title));
     g_open_name = title;
 
+    // A merge in progress: the first image waits in the work plane while the
+    // second is shown, and from then on clicks mark the star in the second
+    // image. A later open only replaces the second image; the first stays.
+    const bool first_of_merge = merging && orig;
+    if (first_of_merge) backup_image(*image.fred3, *trial.fred3);
+    if (LoadHVFile(path) != 0) return;
+    set_caption(title);
     if (merging) {
-        // The first image of a merge waits in the work plane.
-        backup_image(*image.fred3, *trial.fred3);
+        orig = 0;
+        if (TAD && TAD->IsOpen()) TAD->Invalidate();
     }
-    if (LoadHVFile(path) == 0) set_caption(title);
 }
 
 void CmFileSave() {

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "guide/guide_calibration.h"
+
 // Why an axis got no pulse.
 enum class NoPulse : std::uint8_t {
     None,    // a pulse was sent (or is due)
@@ -44,13 +46,10 @@ struct Letters {
     char n = 'n', s = 's', e = 'e', w = 'w';
 };
 
-// Inputs of a main-camera correction.
-struct MainGuideParams {
+// Inputs of a main-camera correction: the calibration and the options.
+struct MainGuideParams : MainCalibration {
     int ignore_small = 0;
     int switching = 0;
-    int slewx = 2, slewy = 2;          // pixels per second
-    int backlashx = 0, backlashy = 0;  // pixels
-    int hystx = 0, hysty = 0;          // 100 ms units
     Letters letters;
 };
 
@@ -59,23 +58,18 @@ struct MainGuideParams {
 // corrected.
 Correction main_correction(int dx, int dy, const MainGuideParams& p, char& lastx, char& lasty);
 
-// Inputs of a guider-camera correction with the default values.
-struct GuiderDefaultParams {
+// Inputs of a guider-camera correction with the default values (hysteresis
+// in 100 ms units).
+struct GuiderDefaultParams : GuiderDefaults {
     int ignore_small = 0;
-    int slewx = 6, slewy = 6;
-    int backlashx = 0, backlashy = 0;
-    int hystx = 0, hysty = 0;          // 100 ms units
     Letters letters;
 };
 Correction guider_default_correction(int dx, int dy, const GuiderDefaultParams& p, char& lastx, char& lasty);
 
-// Inputs of a guider-camera correction with the trained values.
-struct GuiderTrainedParams {
-    int RA_rate = 1, Dec_rate = 1;
-    int RA_backlash = 0, Dec_backlash = 0;
-    int RA_x = 0, RA_y = 0;            // the trained RA vector (0, 0: theta alone gives the axis)
-    float theta = 0.0f;                // angle of the RA axis from the row axis, radians
-    int quadrant = 1;
+// Inputs of a guider-camera correction with the trained values: the rates,
+// backlashes, RA vector (0, 0: theta alone gives the axis), theta (angle of
+// the RA axis from the row axis, radians) and quadrant of the training.
+struct GuiderTrainedParams : GuiderTraining {
     int hystx = 0;                     // 100 ms units
     int hysty = 0;                     // taken as milliseconds in this mode
     Letters letters;
@@ -90,18 +84,7 @@ Correction guider_trained_correction(int dx, int dy, const GuiderTrainedParams& 
 
 // Main-camera training: rows y1 … y5 of the north/south steps, columns
 // x1 … x5 of the east/west steps, the training time in seconds.
-struct MainTraining {
-    int slewx = 0, slewy = 0, backlashx = 0, backlashy = 0;
-};
 MainTraining main_training_figures(const int y[5], const int x[5], int slewdefault);
 
 // Guider training: the start and the eight positions, the time unit in seconds.
-struct GuiderTraining {
-    int RA_x = 0, RA_y = 0, RA_rate = 1;
-    int Dec_x = 0, Dec_y = 0, Dec_rate = 1;
-    int RA_backx = 0, RA_backy = 0, RA_backlash = 0;
-    int Dec_backx = 0, Dec_backy = 0, Dec_backlash = 0;
-    float theta = 0.0f;
-    int quadrant = 1;
-};
 GuiderTraining guider_training_figures(int startx, int starty, const int px[8], const int py[8], int g);

@@ -124,11 +124,14 @@ void guide_log_lost(double x, double y) {
 
 void guide_log_step(double x, double y, char dir, int ms) {
     if (!g_run.file) return;
+    if (ms > 0) ++g_run.pulses;
     char buf[160];
     std::snprintf(buf, sizeof buf, "%s,%.3f,%.1f,%.1f,,,%c,%d,-,0,training step", ut_stamp(false).c_str(), seconds(),
                   x, y, dir ? dir : '-', ms);
     line(buf);
 }
+
+void guide_log_result(const std::string& text) { line(("# result " + text).c_str()); }
 
 void guide_log_end() {
     if (!g_run.file) return;

@@ -22,8 +22,11 @@ void guide_log_begin(GuideLogCamera camera, int exposure_ms, const std::string& 
 void guide_log_correction(double x, double y, const Correction& c);
 // A frame on which the star was not found.
 void guide_log_lost(double x, double y);
-// A training step: the pulse given and the position found.
+// A training step: the pulse given (counted when it had a length) and the
+// position found.
 void guide_log_step(double x, double y, char dir, int ms);
+// A training's outcome, the calibration it leaves: "# result " and the text.
+void guide_log_result(const std::string& text);
 // The closing line: corrections, pulses and the RMS error of each axis.
 void guide_log_end();
 // Whether a run is open.

@@ -18,7 +18,10 @@
 #include "guide/guider_bitmap.h"
 #include "guide/guiding.h"
 #include "guide/guiding_state.h"
+#include "guide/training.h"
+#include "guide/training_loops.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -83,7 +86,7 @@ platform::DialogTemplate guider_template() {
         {D::kStop, K::Button, "Stop", {c + 163, 46, c + 198, 60}},
         {D::kPause, K::CheckBox, "1 Sec Pause", {c + 202, 46, c + 255, 58}},
 
-        {-1, K::GroupBox, "Calibration", {c, 66, c + 255, 150}},
+        {-1, K::GroupBox, "Calibration", {c, 66, c + 255, 153}},
         {-1, K::StaticText, "Default", {c + 60, 74, c + 100, 82}},
         {-1, K::StaticText, "Latest", {c + 110, 74, c + 150, 82}},
         {-1, K::StaticText, "R.A.", {c + 5, 85, c + 55, 93}},
@@ -102,7 +105,9 @@ platform::DialogTemplate guider_template() {
         {D::kDefAngle, K::Edit, "", {c + 60, 132, c + 100, 142}},
         {D::kLatAngle, K::ReadOnlyEdit, "", {c + 110, 132, c + 150, 142}},
         {D::kTrain, K::Button, "Train", {c + 160, 74, c + 250, 86}},
-        {D::kStatus, K::StaticText, "", {c + 160, 88, c + 250, 96}},
+        // The calibration guiding uses, and why the trained one is set aside: a
+        // whole line, so the reason fits.
+        {D::kStatus, K::StaticText, "", {c + 5, 143, c + 250, 151}},
         {D::kUseDefault, K::Button, "Use Default", {c + 160, 98, c + 250, 110}},
         {D::kChangeDefaults, K::Button, "Change Defaults", {c + 160, 112, c + 250, 124}},
         {D::kSaveLatest, K::Button, "Save Latest", {c + 160, 126, c + 250, 138}},
@@ -176,17 +181,18 @@ void TGHVDialog::Refresh() {
     SetDlgItemInt(kPickX, guider_picked_star ? guider_pick_xcent : 0);
     SetDlgItemInt(kPickY, guider_picked_star ? guider_pick_ycent : 0);
     CheckDlgButton(kPause, guider_exposure_delay != 0);
-    SetDlgItemText(kStatus, guider_trained && guider_use_trained ? "Using Trained Vals" : "Using Default Vals");
-    SetDlgItemText(kDefRA, int_text(guider_slewx));
-    SetDlgItemText(kDefDec, int_text(guider_slewy));
-    SetDlgItemText(kDefRABack, int_text(guider_backlashx));
-    SetDlgItemText(kDefDecBack, int_text(guider_backlashy));
-    SetDlgItemText(kDefAngle, int_text(static_cast<long>(guider_theta)));
-    SetDlgItemText(kLatRA, int_text(RA_rate));
-    SetDlgItemText(kLatDec, int_text(Dec_rate));
-    SetDlgItemText(kLatRABack, int_text(RA_backlash));
-    SetDlgItemText(kLatDecBack, int_text(Dec_backlash));
-    SetDlgItemText(kLatAngle, int_text(static_cast<long>(theta)));
+    const GuiderCalibration cal = guider_calibration();
+    SetDlgItemText(kStatus, guider_status_text(cal));
+    SetDlgItemText(kDefRA, int_text(cal.defaults.slewx));
+    SetDlgItemText(kDefDec, int_text(cal.defaults.slewy));
+    SetDlgItemText(kDefRABack, int_text(cal.defaults.backlashx));
+    SetDlgItemText(kDefDecBack, int_text(cal.defaults.backlashy));
+    SetDlgItemText(kDefAngle, int_text(static_cast<long>(cal.defaults.theta)));
+    SetDlgItemText(kLatRA, int_text(cal.trained.RA_rate));
+    SetDlgItemText(kLatDec, int_text(cal.trained.Dec_rate));
+    SetDlgItemText(kLatRABack, int_text(cal.trained.RA_backlash));
+    SetDlgItemText(kLatDecBack, int_text(cal.trained.Dec_backlash));
+    SetDlgItemText(kLatAngle, int_text(static_cast<long>(cal.trained.theta)));
     CheckDlgButton(kIgnoreBacklash, ignore_backlash != 0);
     CheckDlgButton(kIgnoreAngle, ignore_RA_angle != 0);
     CheckDlgButton(kSwapNS, n == 's');
@@ -219,22 +225,23 @@ void TGHVDialog::EvCommand(int id) {
         case kUseDefault: UseDefault(); break;
         case kChangeDefaults: {
             bool ok = true;
-            guider_slewx = static_cast<short>(GetDlgItemInt(kDefRA, &ok));
-            guider_slewy = static_cast<short>(GetDlgItemInt(kDefDec, &ok));
-            guider_backlashx = static_cast<short>(GetDlgItemInt(kDefRABack, &ok));
-            guider_backlashy = static_cast<short>(GetDlgItemInt(kDefDecBack, &ok));
-            guider_theta = static_cast<float>(GetDlgItemInt(kDefAngle, &ok));
+            GuiderCalibration cal = guider_calibration();
+            cal.defaults.slewx = static_cast<short>(GetDlgItemInt(kDefRA, &ok));
+            cal.defaults.slewy = static_cast<short>(GetDlgItemInt(kDefDec, &ok));
+            cal.defaults.backlashx = static_cast<short>(GetDlgItemInt(kDefRABack, &ok));
+            cal.defaults.backlashy = static_cast<short>(GetDlgItemInt(kDefDecBack, &ok));
+            cal.defaults.theta = static_cast<float>(GetDlgItemInt(kDefAngle, &ok));
+            set_guider_calibration(cal);
             SaveINIFile(ini_file);
             break;
         }
-        case kSaveLatest:
-            guider_slewx = static_cast<short>(RA_rate);
-            guider_slewy = static_cast<short>(Dec_rate);
-            guider_backlashx = static_cast<short>(RA_backlash);
-            guider_backlashy = static_cast<short>(Dec_backlash);
-            guider_theta = theta;
+        case kSaveLatest: {
+            GuiderCalibration cal = guider_calibration();
+            cal.defaults = defaults_from_training(cal.defaults, cal.trained);
+            set_guider_calibration(cal);
             SaveINIFile(ini_file);
             break;
+        }
         case kIgnoreBacklash: ignore_backlash = !ignore_backlash; break;
         case kIgnoreAngle: ignore_RA_angle = !ignore_RA_angle; break;
         case kGoMain:
@@ -272,23 +279,10 @@ void TGHVDialog::EvScroll(int id, platform::ScrollCode code, int pos) {
         const bool press = code == C::LineUp || code == C::LineDown;
         if (press && !tele_moving) {
             const char dir = id == kMoveV ? (code == C::LineUp ? n : s) : (code == C::LineUp ? w : e);
-            slewdir = dir;
-            if (telescope == 'b') {
-                CB_start_move();
-            } else {
-                const char* base = id == kMoveV ? (code == C::LineUp ? "#:Mn#" : "#:Ms#")
-                                                : (code == C::LineUp ? "#:Mw#" : "#:Me#");
-                std::snprintf(move_direction, sizeof move_direction, "%s", base);
-                move_direction[3] = dir;
-                start_move();
-            }
+            if (const auto d = scope::direction_of(dir)) scope::mount_link().start_move(*d, manual_rate());
             tele_moving = 1;
         } else if (code == C::EndScroll && tele_moving) {
-            if (telescope == 'b') {
-                CB_stop_move();
-            } else {
-                stop_move();
-            }
+            scope::mount_link().stop_move();
             tele_moving = 0;
         }
         return;
@@ -304,15 +298,15 @@ void TGHVDialog::EvPaint(platform::DC& dc) {
         if (load_guider_picture(dib)) dc.DrawDib(kImageX, kImageY, dib);
     }
     if (guider_picked_star) draw_cross(dc, guider_pick_xcent + kImageX, guider_pick_ycent + kImageY, {0, 255, 0});
-    if (guider_training) {
-        const int i = std::min<int>(guider_training_pos, 7);
-        draw_cross(dc, guider_posx[i] + kImageX, guider_posy[i] + kImageY, {255, 0, 0});
+    if (training_run_ && training_run_->last_index() >= 0) {
+        const StarAt at = training_run_->position(training_run_->last_index());
+        draw_cross(dc, at.x + kImageX, at.y + kImageY, {255, 0, 0});
     }
 }
 
 void TGHVDialog::EvLButtonUp(int x, int y) {
     if (tele_moving) {
-        CB_stop_move();
+        scope::mount_link().stop_move();
         tele_moving = 0;
     }
     if (!guider_pick_star) return;
@@ -341,7 +335,7 @@ void TGHVDialog::EvLButtonUp(int x, int y) {
 
 void TGHVDialog::EvRButtonUp(int x, int y) {
     if (tele_moving) {
-        CB_stop_move();
+        scope::mount_link().stop_move();
         tele_moving = 0;
     }
     centre_it = 1;
@@ -403,99 +397,23 @@ void TGHVDialog::TakeDarkframe() {
 }
 
 void TGHVDialog::UseDefault() {
-    if (guider_trained && guider_use_trained) {
-        guider_use_trained = 0;
-        SetDlgItemText(kUseDefault, "Use Trained");
-    } else if (guider_trained) {
-        guider_use_trained = 1;
-        SetDlgItemText(kUseDefault, "Use Defaults");
-    } else {
-        guider_use_trained = 0;
-        SetDlgItemText(kUseDefault, "Use Defaults");
-    }
+    GuiderCalibration cal = guider_calibration();
+    cal.use_trained = cal.has_trained && !cal.use_trained;
+    set_guider_calibration(cal);
+    SetDlgItemText(kUseDefault, cal.use_trained || !cal.has_trained ? "Use Defaults" : "Use Trained");
 }
 
 void TGHVDialog::Train() {
     if (!guider_picked_star) return;
     point_guider_views();
     imageptr = image_guider_int;
-    guider_training = 1;
-    guider_startx = guider_pick_xcent;
-    guider_starty = guider_pick_ycent;
-    const int g = guider_slewdefault;
-    guide_log_begin(GuideLogCamera::TrainGuider, guider_exposure, "training time unit " + std::to_string(g) + " s",
-                    "none");
-    int dx = 0, dy = 0;  // the step offset of the searches
-    // One step: caption, pulse, frame, two searches; false when the second fails.
-    auto step = [&](int index, const char* what, char dir, int ms, int sx, int sy, bool back) {
-        SetCaption(std::string(kCaption) + " - Training / " + what);
-        slewdir = dir;
-        slew_time = ms;
-        drive_slew();
-        platform::sleep_until(timeGetTime() + 200);
-        HV_autoguider_clear();
-        HV_guider_camera_read();
-        report_guider_bmp(write_guider_bmp());
-        guider_find_centre(sx, sy, guider_imageptr, cur_rad);
-        const int nx = back ? guider_xcent - dx : guider_xcent;
-        const int ny = back ? guider_ycent - dy : guider_ycent;
-        if (guider_find_centre(nx, ny, guider_imageptr, cur_rad) != 0) return false;
-        guider_posx[index] = guider_xcent;
-        guider_posy[index] = guider_ycent;
-        guider_training_pos = static_cast<short>(index);
-        guide_log_step(guider_xcent + guider_xcentdec * 0.1, guider_ycent + guider_ycentdec * 0.1, dir, ms);
-        Refresh();
-        return true;
-    };
-    bool ok = step(0, "slewing West", w, g * 100, guider_startx, guider_starty, false);
-    if (ok) {
-        dx = 9 * (guider_posx[0] - guider_startx) + 1;
-        dy = 9 * (guider_posy[0] - guider_starty) + 1;
-        ok = step(1, "slewing West again", w, g * 1000, guider_posx[0] + dx, guider_posy[0] + dy, false);
-    }
-    if (ok) ok = step(2, "slewing West third time", w, g * 1000, guider_posx[1] + dx, guider_posy[1] + dy, false);
-    if (ok) ok = step(3, "slewing East", e, g * 1000, guider_posx[2], guider_posy[2], true);
-    if (ok) ok = step(4, "slewing West to stabilise", w, g * 1000, guider_posx[3] + dx, guider_posy[3] + dy, false);
-    if (ok) {
-        SetCaption(std::string(kCaption) + " - Training / pausing for 1/2 second");
-        platform::sleep_until(timeGetTime() + 500);
-        ok = step(5, "slewing North", n, g * 200, guider_posx[4], guider_posy[4], false);
-    }
-    if (ok) {
-        dx = 5 * (guider_posx[5] - guider_posx[4]) + 1;
-        dy = 5 * (guider_posy[5] - guider_posy[4]) + 1;
-        ok = step(6, "slewing North again", n, g * 1000, guider_posx[5] + dx, guider_posy[5] + dy, false);
-    }
-    if (ok) ok = step(7, "slewing South", s, g * 1000, guider_posx[6], guider_posy[6], false);
-    if (ok) {
-        const GuiderTraining t = guider_training_figures(guider_startx, guider_starty, guider_posx, guider_posy, g);
-        RA_x = t.RA_x;
-        RA_y = t.RA_y;
-        RA_rate = t.RA_rate;
-        Dec_x = t.Dec_x;
-        Dec_y = t.Dec_y;
-        Dec_rate = t.Dec_rate;
-        RA_backx = t.RA_backx;
-        RA_backy = t.RA_backy;
-        RA_backlash = t.RA_backlash;
-        Dec_backx = t.Dec_backx;
-        Dec_backy = t.Dec_backy;
-        Dec_backlash = t.Dec_backlash;
-        theta = t.theta;
-        quadrant = t.quadrant;
-        guider_trained = 1;
-        guider_use_trained = 1;
-        char buf[400];
-        std::snprintf(buf, sizeof buf,
-                      "slew RA = %5d,%5d, %5d\nslew Dec = %5d, %5d, %5d\nbacklash RA = %5d, %5d, %5d\n"
-                      "backlash Dec = %5d, %5d, %5d\nTheta = %.3f",
-                      RA_x, RA_y, RA_rate, Dec_x, Dec_y, Dec_rate, RA_backx, RA_backy, RA_backlash, Dec_backx,
-                      Dec_backy, Dec_backlash, static_cast<double>(theta));
-        messages(50, buf);
-        SaveINIFile(ini_file);
-    }
-    guide_log_end();
-    guider_training = 0;
+    GuiderTrainingRun run(guider_slewdefault);
+    training_run_ = &run;
+    GuiderTrainingView view;
+    view.caption = [this](const char* what) { SetCaption(std::string(kCaption) + " - Training / " + what); };
+    view.refresh = [this] { Refresh(); };
+    run_guider_training(run, view);
+    training_run_ = nullptr;
     SetCaption(kCaption);
     Refresh();
 }
@@ -512,11 +430,7 @@ void HV_Guider_Control() {
             return;
         }
     }
-    if (telescope == 'b') {
-        interface_check();
-    } else {
-        drive_check();
-    }
+    drive_check();
     comfound = 1;
     {
         TGHVDialog dialog;

@@ -7,6 +7,8 @@
 
 #include "platform/dialog.h"
 
+class GuiderTrainingRun;
+
 // ---- Dialog state ----
 extern short min_guider_exp, max_guider_exp;   // limits of exp_guider_value (1, 10)
 extern int guider_exposure_delay;              // "1 Sec Pause" between continuous frames (0)
@@ -54,6 +56,10 @@ public:
     void TakeDarkframe();
     void Train();
     void UseDefault();
+
+private:
+    // The guider training while it runs, for painting its track.
+    const GuiderTrainingRun* training_run_ = nullptr;
 };
 
 // "AutoGuider Camera" (Ctrl+G): prepares and runs the dialog, then acts on its exit buttons.

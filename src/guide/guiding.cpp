@@ -15,6 +15,7 @@
 #include "guide/guider_bitmap.h"
 #include "guide/guiding_state.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -79,93 +80,47 @@ void read_guider_frame() {
     report_guider_bmp(write_guider_bmp());
 }
 
-std::string main_calibration_text() {
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "slewx %d px/s, slewy %d px/s, backlashx %d, backlashy %d, hystx %d, hysty %d",
-                  slewx, slewy, backlashx, backlashy, hystx, hysty);
-    return buf;
-}
-
 std::string main_threshold_text() {
     return ignore_small ? "ra > 1.000 px, dec > 5.000 px, glitch > 5.000 px"
                         : "ra > 0.050 px, dec > 0.030 px, glitch > 5.000 px";
 }
 
-std::string guider_calibration_text() {
-    char buf[300];
-    if (guider_use_trained && !ignore_RA_angle) {
-        std::snprintf(buf, sizeof buf,
-                      "trained: RA_rate %d, Dec_rate %d, RA_backlash %d, Dec_backlash %d, theta %.3f, quadrant %d, "
-                      "hystx %d, hysty %d",
-                      RA_rate, Dec_rate, RA_backlash, Dec_backlash, static_cast<double>(theta), quadrant,
-                      guider_hystx, guider_hysty);
-    } else {
-        std::snprintf(buf, sizeof buf,
-                      "default: slewx %d px/s, slewy %d px/s, backlashx %d, backlashy %d, hystx %d, hysty %d",
-                      guider_slewx, guider_slewy, guider_backlashx, guider_backlashy, guider_hystx, guider_hysty);
-    }
-    return buf;
-}
-
-std::string guider_threshold_text() {
-    if (guider_use_trained && !ignore_RA_angle) return "none (trained mode)";
+std::string guider_threshold_text(const GuiderCalibration& c) {
+    if (c.uses_trained()) return "none (trained mode)";
     return ignore_small ? "0.300 px, glitch > 8.000 px" : "0.030 px, glitch > 8.000 px";
 }
 
 }  // namespace
 
-MainGuideParams main_guide_params() {
+MainGuideParams main_guide_params(const MainCalibration& c) {
     MainGuideParams p;
+    static_cast<MainCalibration&>(p) = c;
     p.ignore_small = ignore_small;
     p.switching = switching;
-    p.slewx = slewx;
-    p.slewy = slewy;
-    p.backlashx = backlashx;
-    p.backlashy = backlashy;
-    p.hystx = hystx;
-    p.hysty = hysty;
     p.letters = {n, s, e, w};
     return p;
 }
 
-GuiderDefaultParams guider_default_params() {
+GuiderDefaultParams guider_default_params(const GuiderCalibration& c) {
     GuiderDefaultParams p;
+    static_cast<GuiderDefaults&>(p) = c.defaults;
     p.ignore_small = ignore_small;
-    p.slewx = guider_slewx;
-    p.slewy = guider_slewy;
-    p.backlashx = guider_backlashx;
-    p.backlashy = guider_backlashy;
-    p.hystx = guider_hystx;
-    p.hysty = guider_hysty;
     p.letters = {n, s, e, w};
     return p;
 }
 
-GuiderTrainedParams guider_trained_params() {
+GuiderTrainedParams guider_trained_params(const GuiderCalibration& c) {
     GuiderTrainedParams p;
-    p.RA_rate = RA_rate;
-    p.Dec_rate = Dec_rate;
-    p.RA_backlash = RA_backlash;
-    p.Dec_backlash = Dec_backlash;
-    p.RA_x = RA_x;
-    p.RA_y = RA_y;
-    p.theta = theta;
-    p.quadrant = quadrant;
-    p.hystx = guider_hystx;
-    p.hysty = guider_hysty;
+    static_cast<GuiderTraining&>(p) = c.trained;
+    p.hystx = c.defaults.hystx;
+    p.hysty = c.defaults.hysty;
     p.letters = {n, s, e, w};
     return p;
 }
 
 void send_guide_pulse(char dir, int ms) {
-    slewdir = dir;
-    slew_time = ms;
     platform::beep();
-    if (telescope == 'l') {
-        drive_slew();
-    } else {
-        interface_slew();
-    }
+    if (const auto d = scope::direction_of(dir)) scope::mount_link().pulse(*d, ms);
     platform::beep();
 }
 
@@ -179,7 +134,7 @@ int guide_telescope(unsigned short* fredptr) {
     }
     x3 = guide_error(x1, x1dec, xcent, xcentdec);
     y3 = guide_error(y1_, y1dec, ycent, ycentdec);
-    const Correction c = main_correction(x3, y3, main_guide_params(), lastslewx, lastslewy);
+    const Correction c = main_correction(x3, y3, main_guide_params(main_calibration()), lastslewx, lastslewy);
     if (c.ra.sent()) send_guide_pulse(c.ra.dir, c.ra.ms);
     if (c.dec.sent()) send_guide_pulse(c.dec.dir, c.dec.ms);
     guide_log_correction(xcent + xcentdec * 0.1, ycent + ycentdec * 0.1, c);
@@ -194,11 +149,12 @@ int guider_guide_telescope(unsigned short* /*fredptr*/) {
     }
     x3 = guide_error(x1, x1dec, guider_xcent, guider_xcentdec);
     y3 = guide_error(y1_, y1dec, guider_ycent, guider_ycentdec);
+    const GuiderCalibration cal = guider_calibration();
     Correction c;
-    if (guider_use_trained && !ignore_RA_angle) {
-        c = guider_trained_correction(x3, y3, guider_trained_params(), lastslewx, lastslewy);
+    if (cal.uses_trained()) {
+        c = guider_trained_correction(x3, y3, guider_trained_params(cal), lastslewx, lastslewy);
     } else {
-        c = guider_default_correction(x3, y3, guider_default_params(), lastslewx, lastslewy);
+        c = guider_default_correction(x3, y3, guider_default_params(cal), lastslewx, lastslewy);
         if (c.ra.corrected) slew_time_x = static_cast<unsigned short>(c.ra.ms);
         if (c.dec.corrected) slew_time_y = static_cast<unsigned short>(c.dec.ms);
     }
@@ -210,110 +166,12 @@ int guider_guide_telescope(unsigned short* /*fredptr*/) {
 
 void guiding_log_end() { guide_log_end(); }
 
-// ---- Main-camera training ----
+// ---- The guide frame the main training reads ----
 
 void GuideTelescope() {
     read_guide_frame();
     clear_messages(0);
     show_frame();
-}
-
-namespace {
-
-// One training step: a pulse, a guide frame, two searches. False when the
-// second search failed.
-bool training_step(unsigned short* fredptr) {
-    drive_slew();
-    // Command 889's work, run here directly: the same frame is read and shown
-    // whether or not a main window is there to route the command.
-    GuideTelescope();
-    find_centre(xcent, ycent, fredptr, cur_rad);
-    const bool ok = find_centre(xcent, ycent, fredptr, cur_rad) == 0;
-    guide_log_step(xcent, ycent, slewdir, slew_time);
-    return ok;
-}
-
-}  // namespace
-
-void do_CmTrainGuide(unsigned short* fredptr) {
-    if (telescope == 'n' || !got_hv || !picked_star) {
-        messages(53);
-        return;
-    }
-    comm_check();
-    if (telescope == 'b' && fst_run) {
-        // The first training after start wakes the socket's relays once each way.
-        fst_run = 0;
-        slew_time = 50;
-        for (const char d : {n, s, e, w}) {
-            slewdir = d;
-            drive_slew();
-        }
-    }
-    find_centre(xcent, ycent, fredptr, cur_rad);
-    calc_guideframe();
-    guiding = 1;
-    training = 1;
-    continuous = 0;
-    cur_rad = star_mask;
-    guide_log_begin(GuideLogCamera::TrainMain, exposure, main_calibration_text(),
-                    "training time " + std::to_string(slewdefault) + " s");
-
-    bool ok = true;
-    slewdir = n;
-    slew_time = slewdefault * 1000 - hysty * 100;
-    train_y[0] = ycent;
-    auto step = [&](int& out, bool row) {
-        if (!ok) return;
-        ok = training_step(fredptr);
-        if (ok) out = row ? ycent : xcent;
-    };
-    step(train_y[1], true);
-    step(train_y[2], true);
-    slewdir = s;
-    step(train_y[3], true);
-    step(train_y[4], true);
-    if (ok) {
-        train_x[0] = xcent;
-        slew_time = slewdefault * 1000 - hystx * 100;
-        slewdir = e;
-    }
-    step(train_x[1], false);
-    step(train_x[2], false);
-    slewdir = w;
-    step(train_x[3], false);
-    step(train_x[4], false);
-
-    if (ok) {
-        const MainTraining t = main_training_figures(train_y, train_x, slewdefault);
-        slewx = t.slewx;
-        slewy = t.slewy;
-        backlashx = t.backlashx;
-        backlashy = t.backlashy;
-        char buf[120];
-        std::snprintf(buf, sizeof buf, "slewx = %5d, slewy = %5d\nbacklashx = %5d, backlashy = %5d", slewx, slewy,
-                      backlashx, backlashy);
-        messages(50, buf);
-        if (slewx == 0) slewx = 1;
-        if (slewy == 0) slewy = 1;
-        SaveINIFile(ini_file);
-    }
-    guide_log_end();
-    training = 0;
-    guiding = 0;
-    tracking = 0;
-    if (picked_star) {
-        pick_star_small = pick_small;
-        xcent = pick_xcent;
-        ycent = pick_ycent;
-    }
-}
-
-void CmTrainGuide() {
-    image.fred3 = &image_int;
-    do_CmTrainGuide(image_int);
-    picked_star = 0;
-    end_loop = 0;
 }
 
 // ---- Main-camera guiding ----
@@ -337,7 +195,7 @@ void CmStartGuide() {
     end_loop = 0;
     x1 = xcent;
     y1_ = ycent;
-    guide_log_begin(GuideLogCamera::Main, exposure, main_calibration_text(), main_threshold_text());
+    guide_log_begin(GuideLogCamera::Main, exposure, describe(main_calibration()), main_threshold_text());
     bool opened = false;
     while (continuous) {
         clear_messages(0);
@@ -424,7 +282,7 @@ int StartSelfGuide() {
     y1_ = ycent;
     x1dec = xcentdec;
     y1dec = ycentdec;
-    guide_log_begin(GuideLogCamera::Self, selfguiding_exposure, main_calibration_text(), main_threshold_text());
+    guide_log_begin(GuideLogCamera::Self, selfguiding_exposure, describe(main_calibration()), main_threshold_text());
     return 0;
 }
 
@@ -485,7 +343,10 @@ int StartGuiderAutoGuide() {
     y1_ = guider_ycent;
     x1dec = guider_xcentdec;
     y1dec = guider_ycentdec;
-    guide_log_begin(GuideLogCamera::Guider, guider_exposure, guider_calibration_text(), guider_threshold_text());
+    {
+        const GuiderCalibration cal = guider_calibration();
+        guide_log_begin(GuideLogCamera::Guider, guider_exposure, describe(cal), guider_threshold_text(cal));
+    }
     guider_caption("Guiding Info - stabilising");
     guider_info_update();
     clear_messages(0);

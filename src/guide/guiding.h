@@ -17,10 +17,10 @@ struct GuideWindowHooks {
 };
 extern GuideWindowHooks guide_window_hooks;
 
-// The inputs of the corrections, from the settings in force.
-MainGuideParams main_guide_params();
-GuiderDefaultParams guider_default_params();
-GuiderTrainedParams guider_trained_params();
+// The inputs of the corrections: a calibration and the options in force.
+MainGuideParams main_guide_params(const MainCalibration& c);
+GuiderDefaultParams guider_default_params(const GuiderCalibration& c);
+GuiderTrainedParams guider_trained_params(const GuiderCalibration& c);
 
 // Sends one guide pulse of `ms` in direction `dir` by the link in use: beep,
 // pulse, beep.
@@ -35,7 +35,8 @@ int guider_guide_telescope(unsigned short* fredptr);
 
 // Command 889: exposes and reads one guide frame into the image plane and shows it.
 void GuideTelescope();
-// "Train Auto-Guiding".
+// "Train Auto-Guiding" (training_loops.cpp): the main-camera training on
+// plane `fredptr`; the command then clears the pick.
 void CmTrainGuide();
 void do_CmTrainGuide(unsigned short* fredptr);
 // "Start Auto-Guiding".

@@ -20,17 +20,5 @@ char guider_info_caption[80] = "Guiding Info";
 int auto_guider_training = 0;
 
 int fst_run = 1;
-int train_y[5] = {}, train_x[5] = {};
-
-int guider_startx = 0, guider_starty = 0;
-int guider_posx[8] = {}, guider_posy[8] = {};
-short guider_training_pos = 0;
-int guider_training = 0;
-int RA_x = 0, RA_y = 0, Dec_x = 0, Dec_y = 0;
-int RA_rate = 1, Dec_rate = 1;
-int RA_backx = 0, RA_backy = 0, RA_backlash = 0;
-int Dec_backx = 0, Dec_backy = 0, Dec_backlash = 0;
-float theta = 0.0f;
-int quadrant = 1;
 int guider_trained = 0;
 int guider_use_trained = 0;

@@ -22,20 +22,10 @@ extern unsigned short slew_time_x, slew_time_y;  // last guider pulse lengths wi
 extern char guider_info_caption[80];   // caption of the guider information window
 extern int auto_guider_training;       // guider training runs from the guider information window (0)
 
-// ---- Main-camera training ----
+// ---- Trainings ----
+// The trainings keep their positions in their step machines (training.h) and
+// the latest guider training in one value (guide_calibration.h); what stays
+// here is the user's state around them.
 extern int fst_run;                    // first main-camera training since start (1)
-extern int train_y[5], train_x[5];     // y1 … y5 and x1 … x5: the star after each step
-
-// ---- Guider-camera training ----
-extern int guider_startx, guider_starty;        // the picked star the training started from
-extern int guider_posx[8], guider_posy[8];      // guider_pos0x … guider_pos7x and their rows
-extern short guider_training_pos;               // index of the last position found, 0 … 7
-extern int guider_training;                     // the guider training runs
-extern int RA_x, RA_y, Dec_x, Dec_y;            // star motion per second of west / north pulse
-extern int RA_rate, Dec_rate;                   // their lengths, at least 1
-extern int RA_backx, RA_backy, RA_backlash;     // RA backlash vector and length
-extern int Dec_backx, Dec_backy, Dec_backlash;  // Dec backlash vector and length
-extern float theta;                             // angle of the RA axis, radians
-extern int quadrant;                            // 1 … 3 from the signs of RA_x, RA_y
-extern int guider_trained;                      // trained values exist
-extern int guider_use_trained;                  // guiding uses them (0)
+extern int guider_trained;             // a guider training has completed
+extern int guider_use_trained;         // guiding is to use it (0; "Use Default" toggles it)

@@ -44,10 +44,11 @@ platform::DialogTemplate stretch_template() {
         {-1, ControlKind::PaintArea, "", {0, 0, 172, 136}},
         {-1, ControlKind::StaticText, "Black", {6, 142, 30, 152}},
         {TStretchDialog::kBlackBar, ControlKind::HScroll, "", {32, 141, 130, 151}},
-        {TStretchDialog::kBlackText, ControlKind::Edit, "0", {134, 140, 166, 152}},
+        // The boxes show the points the bars set; nothing typed is read, so they take no typing.
+        {TStretchDialog::kBlackText, ControlKind::ReadOnlyEdit, "0", {134, 140, 166, 152}},
         {-1, ControlKind::StaticText, "White", {6, 160, 30, 170}},
         {TStretchDialog::kWhiteBar, ControlKind::HScroll, "", {32, 159, 130, 169}},
-        {TStretchDialog::kWhiteText, ControlKind::Edit, "255", {134, 158, 166, 170}},
+        {TStretchDialog::kWhiteText, ControlKind::ReadOnlyEdit, "255", {134, 158, 166, 170}},
     };
     ok_cancel_help(t, 10, 184, 56);
     return t;
@@ -127,9 +128,8 @@ void TStretchDialog::EvCommand(int id) {
     if (id == kHelp) {
         help_box("HVK_R4 - Normal Stretch",
                  "Use controls to vary intensity from 0 to 255, where the lowest value will be shown as black and the "
-                 "highest by white. \n\nIf you type values into the black or white boxes you must press the set white "
-                 "or black button to activate.\n\n It is possible to darken the image overall by increasing the white "
-                 "level to 300.");
+                 "highest by white. \n\nThe black and white boxes show the levels the scroll bars set.\n\n It is "
+                 "possible to darken the image overall by increasing the white level to 300.");
         Invalidate();
         return;
     }

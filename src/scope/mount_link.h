@@ -6,12 +6,14 @@
 // place, `mount_link()`, from the user's `telescope` setting.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace scope {
 
 // Directions as the mount sees them: north/south move in declination,
-// east/west in right ascension.
+// east/west in right ascension. The swap options of the settings are applied
+// before a direction reaches the link (see direction_of).
 enum class Direction { North, South, East, West };
 
 // Four manual rates, slowest first (guide, centring, finding, slewing).
@@ -24,9 +26,9 @@ enum class FocusDirection { In, Out };
 // A go-to target: a catalogue object or typed coordinates.
 struct Target {
     enum class Kind { Messier, Ngc, Planet, Coordinates } kind = Kind::Coordinates;
-    int number = 0;           // Messier/NGC number, or the planet's object number
+    int number = 0;           // Messier/NGC number; a planet's place from the Sun (Mercury 1 … Pluto 9)
     int ra_hours = 0, ra_minutes = 0;
-    int dec_degrees = 0, dec_minutes = 0;
+    int dec_degrees = 0, dec_minutes = 0;   // degrees as a magnitude or signed; see dec_negative
     bool dec_negative = false;  // the sign of the whole declination (-0° 30' is south)
 };
 
@@ -37,9 +39,20 @@ struct Position {
     double dec_degrees = 0;
 };
 
+// What a link can do; the dialogs offer only that.
+struct Abilities {
+    bool mount = false;      // there is a mount at all (pulses reach something)
+    bool rates = false;      // manual moves at a chosen rate (otherwise one fixed rate)
+    bool focuser = false;    // a focuser is driven through the link
+    bool go_to = false;      // go-to of objects and coordinates, with the mount's own text
+    bool position = false;   // the mount can say where it points
+    bool wake_before_first_training = false;  // one short pulse each way before the first training
+};
+
 class MountLink {
 public:
     virtual ~MountLink() = default;
+    virtual Abilities abilities() const = 0;
     // One timed guide pulse; returns when the pulse (and the link's settle
     // time) is over.
     virtual void pulse(Direction direction, int milliseconds) = 0;
@@ -61,5 +74,13 @@ public:
 
 // The link the user's `telescope` setting selects.
 MountLink& mount_link();
+
+// The links themselves, for a window made for one kind of mount.
+MountLink& lx200_link();
+MountLink& relay_link();
+
+// The direction a letter of the settings names ('n', 's', 'e', 'w'; after the
+// swap options these are the directions actually sent); nothing for any other.
+std::optional<Direction> direction_of(char letter);
 
 }  // namespace scope

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <string>
 
 #include "camera/commands.h"
 #include "core/messages.h"
 #include "platform/host.h"
+#include "scope/mount_link.h"
 #include "settings/settings.h"
 
 int comfound = 0;
@@ -23,6 +25,7 @@ int tele_focussing = 0;
 namespace {
 
 constexpr int kCommandBytes = 5;
+constexpr int kReplyBytes = 33;   // the length of every answer read from the mount
 
 // Sends an LX200 string of exactly `count` bytes to the mount's port.
 void send(const char* text, int count = kCommandBytes) { WriteSerial(Port, text, count); }
@@ -84,6 +87,17 @@ void read_goto_answer() { CheckSerialReturn(Port); }
 
 int SioRxClear(int) { return 0; }
 
+scope::Rate manual_rate() {
+    switch (tele_speed[3]) {
+    case 'S': return scope::Rate::Slew;
+    case 'M': return scope::Rate::Find;
+    case 'C': return scope::Rate::Centre;
+    default: return scope::Rate::Guide;
+    }
+}
+
+scope::FocusSpeed manual_focus_speed() { return focus_speed[3] == 'F' ? scope::FocusSpeed::Fast : scope::FocusSpeed::Slow; }
+
 void close_drive() {}
 
 int drive_check() {
@@ -104,24 +118,28 @@ void comm_check_with_message(int message) {
         messages(message);
         SaveINIFile(ini_file);
     }
-    if (telescope != 'b') {
-        drive_check();
-    } else {
-        interface_check();
-    }
+    drive_check();   // both links choose their port alike
     comfound = 1;
 }
 
 void drive_slew() {
-    if (telescope == 'b') {
+    // The relay socket pulses with its own timing; every other choice, none
+    // included, speaks LX200.
+    if (&scope::mount_link() == &scope::relay_link()) {
         interface_slew();
         return;
     }
+    lx200_pulse(slewdir, slew_time);
+}
+
+void interface_slew() { socket_pulse(slewdir, slew_time); }
+
+void lx200_pulse(char letter, int ms) {
     std::uint32_t t = after(20);
-    if (const Pulse* p = find_pulse(kLx200Order, slewdir)) {
+    if (const Pulse* p = find_pulse(kLx200Order, letter)) {
         send("#:RG#");
         wait_until(t);
-        t = after(slew_time);
+        t = after(ms);
         send(p->move);
         wait_until(t);
         send(p->stop);
@@ -129,11 +147,11 @@ void drive_slew() {
     wait_ms(4);
 }
 
-void interface_slew() {
+void socket_pulse(char letter, int ms) {
     std::uint32_t t = after(10);
-    if (const Pulse* p = find_pulse(kSocketOrder, slewdir)) {
+    if (const Pulse* p = find_pulse(kSocketOrder, letter)) {
         wait_until(t);
-        t = after(slew_time);
+        t = after(ms);
         set_relays(p->relay);
         wait_until(t);
         set_relays(0);
@@ -141,38 +159,52 @@ void interface_slew() {
     wait_ms(300);
 }
 
-void start_move() {
+void lx200_start_move(const char* rate, const char* move) {
     SioRxClear(Port);
-    send(tele_speed);
+    send(rate);
     SioRxClear(Port);
-    send(move_direction);
+    send(move);
 }
 
-void stop_move() {
-    tele_moving = 0;
+void start_move() { lx200_start_move(tele_speed, move_direction); }
+
+void lx200_stop_moves() {
     send("#:Qn#");
     send("#:Qs#");
     send("#:Qe#");
     send("#:Qw#");
 }
 
-void CB_start_move() {
+void stop_move() {
+    tele_moving = 0;
+    lx200_stop_moves();
+}
+
+void socket_start_move(char letter) {
     wait_ms(1);
-    if (const Pulse* p = find_pulse(kSocketMoveOrder, slewdir)) set_relays(p->relay);
+    if (const Pulse* p = find_pulse(kSocketMoveOrder, letter)) set_relays(p->relay);
 }
 
-void CB_stop_move() { set_relays(0); }
+void socket_release() { set_relays(0); }
 
-void start_focus() {
+void CB_start_move() { socket_start_move(slewdir); }
+
+void CB_stop_move() { socket_release(); }
+
+void lx200_start_focus(const char* speed, const char* direction) {
     SioRxClear(Port);
-    send(focus_speed);
+    send(speed);
     SioRxClear(Port);
-    send(focus_direction);
+    send(direction);
 }
+
+void start_focus() { lx200_start_focus(focus_speed, focus_direction); }
+
+void lx200_stop_focus() { send("#:FQ#"); }
 
 void stop_focus() {
     tele_moving = 0;
-    send("#:FQ#");
+    lx200_stop_focus();
 }
 
 void GetInfo() {
@@ -198,15 +230,15 @@ void move_telescope(char type, short number) {
     read_goto_answer();
 }
 
-void move_to_coord(short number, short set_RAmin, short set_Decdeg, short set_Decmin) {
+void lx200_goto_coordinates(int ra_hours, int ra_minutes, bool dec_negative, int dec_degrees, int dec_minutes) {
     move_error[0] = '\0';
     SioRxClear(Port);
     const std::uint32_t t = after(1);
     char ra[32];
-    std::snprintf(ra, sizeof ra, "#:Sr %02d:%02d.0#", number, set_RAmin);
+    std::snprintf(ra, sizeof ra, "#:Sr %02d:%02d.0#", ra_hours, ra_minutes);
     send(ra, 12);   // the closing '#' stays behind: the next string's leading '#' ends it
     char dec[32];
-    std::snprintf(dec, sizeof dec, "#:Sd %c%02d*%02d#", set_Decdeg < 0 ? '-' : '+', std::abs(set_Decdeg), set_Decmin);
+    std::snprintf(dec, sizeof dec, "#:Sd %c%02d*%02d#", dec_negative ? '-' : '+', std::abs(dec_degrees), dec_minutes);
     send(dec, 11);
     send("#:LI#");
     wait_until(t);
@@ -214,4 +246,97 @@ void move_to_coord(short number, short set_RAmin, short set_Decdeg, short set_De
     send("#:MS#");
     wait_ms(1);
     read_goto_answer();
+}
+
+void move_to_coord(short number, short set_RAmin, short set_Decdeg, short set_Decmin) {
+    lx200_goto_coordinates(number, set_RAmin, set_Decdeg < 0, set_Decdeg, set_Decmin);
+}
+
+void lx200_stop_all() { send("#:Q#", 4); }
+
+namespace {
+
+// Two decimal digits at text[at]; -1 when they are not there.
+int two_digits(const std::string& text, std::size_t at) {
+    if (at + 2 > text.size()) return -1;
+    const char a = text[at], b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// "HH:MM.T#" or "HH:MM:SS#" starting at text[at].
+bool ra_at(const std::string& text, std::size_t at, double& hours) {
+    const int h = two_digits(text, at), m = two_digits(text, at + 3);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || at + 5 >= text.size() || text[at + 2] != ':') return false;
+    const char sep = text[at + 5];
+    double fraction = 0;
+    std::size_t end = 0;
+    if (sep == '.' && at + 7 < text.size() && text[at + 6] >= '0' && text[at + 6] <= '9') {
+        fraction = (text[at + 6] - '0') / 10.0;
+        end = at + 7;
+    } else if (sep == ':') {
+        const int sec = two_digits(text, at + 6);
+        if (sec < 0 || sec > 59) return false;
+        fraction = sec / 60.0;
+        end = at + 8;
+    } else {
+        return false;
+    }
+    if (end >= text.size() || text[end] != '#') return false;
+    hours = h + (m + fraction) / 60.0;
+    return true;
+}
+
+// "sDD*MM#" or "sDD*MM:SS#" starting at text[at]; the degree mark may also be
+// ':' or the handset's own degree character (0xDF).
+bool dec_at(const std::string& text, std::size_t at, double& degrees) {
+    if (at + 7 > text.size() || (text[at] != '+' && text[at] != '-')) return false;
+    const int d = two_digits(text, at + 1), m = two_digits(text, at + 4);
+    const auto mark = static_cast<unsigned char>(text[at + 3]);
+    if (d < 0 || d > 90 || m < 0 || m > 59 || (mark != '*' && mark != ':' && mark != 0xDF)) return false;
+    std::size_t end = at + 6;
+    int sec = 0;
+    if (end < text.size() && text[end] == ':') {
+        sec = two_digits(text, end + 1);
+        if (sec < 0 || sec > 59) return false;
+        end += 3;
+    }
+    if (end >= text.size() || text[end] != '#') return false;
+    if (d == 90 && (m > 0 || sec > 0)) return false;
+    const double magnitude = d + m / 60.0 + sec / 3600.0;
+    degrees = text[at] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+template <typename Parse>
+bool last_match(const std::string& reply, double& value, Parse parse) {
+    bool found = false;
+    for (std::size_t at = 0; at < reply.size(); ++at) {
+        double v = 0;
+        if (parse(reply, at, v)) {
+            value = v;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool parse_lx200_ra(const std::string& reply, double& hours) { return last_match(reply, hours, ra_at); }
+
+bool parse_lx200_dec(const std::string& reply, double& degrees) { return last_match(reply, degrees, dec_at); }
+
+bool lx200_read_position(double& ra_hours, double& dec_degrees) {
+    send("#:GR#");
+    wait_ms(200);
+    const std::string ra = ReadSerialBytes(Port, kReplyBytes);
+    send("#:GD#");
+    wait_ms(200);
+    const std::string dec = ReadSerialBytes(Port, kReplyBytes);
+    double h = 0, d = 0;
+    if (!parse_lx200_ra(ra, h) || !parse_lx200_dec(dec, d)) return false;
+    ra_hours = h;
+    dec_degrees = d;
+    return true;
 }

@@ -9,6 +9,9 @@
 // its caller for its whole length, without spinning a core.
 #pragma once
 
+#include <string>
+
+#include "scope/mount_link.h"
 #include "scope/scope_state.h"
 
 // ---- Link state ----
@@ -28,6 +31,12 @@ constexpr unsigned char kRelaySouth = 2;
 constexpr unsigned char kRelayNorth = 4;
 constexpr unsigned char kRelayEast = 8;
 
+// The rate of manual moves the user chose (tele_speed): "#:RS#" slew,
+// "#:RM#" find, "#:RC#" centre, anything else guide.
+scope::Rate manual_rate();
+// The focuser speed the user chose (focus_speed): "#:FF#" fast, anything else slow.
+scope::FocusSpeed manual_focus_speed();
+
 // Prepares the link once: re-reads the settings file (message 20 and a rewrite
 // when that fails) and selects the port for the link kind. Sets comfound.
 void comm_check();
@@ -38,9 +47,11 @@ void comm_check_with_message(int message);
 int drive_check();
 int interface_check();
 
-// One guide pulse of slew_time ms in direction slewdir by the current link:
+// One guide pulse of slew_time ms in direction slewdir by the link in use:
 // "#:RG#", 20 ms, the move string, slew_time ms, the stop string, then 4 ms.
-// With telescope 'b' it is interface_slew instead.
+// With the autoguider socket in use it is interface_slew instead. The
+// program's own callers pulse through scope::mount_link() with values; these
+// forms work on the globals above.
 void drive_slew();
 // The same pulse through the autoguider socket: 10 ms, the relay closed for
 // slew_time ms, released, then 300 ms.
@@ -72,6 +83,34 @@ void GetInfo();
 // Go to right ascension number h set_RAmin min, declination set_Decdeg deg
 // set_Decmin min; the declination's sign is the sign of set_Decdeg.
 void move_to_coord(short number, short set_RAmin, short set_Decdeg, short set_Decmin);
+// ---- The same wire traffic with its values as arguments (the mount links) ----
+// Guide pulses by mapped letter; an unknown letter sends nothing but still waits.
+void lx200_pulse(char letter, int ms);
+void socket_pulse(char letter, int ms);
+// An LX200 manual move: the 5-byte rate string, then the 5-byte move string.
+void lx200_start_move(const char* rate, const char* move);
+// "#:Qn#", "#:Qs#", "#:Qe#", "#:Qw#".
+void lx200_stop_moves();
+// Closes the socket relay of `letter` after 1 ms; release with socket_release.
+void socket_start_move(char letter);
+void socket_release();
+// The focuser: the 5-byte speed string, then the 5-byte direction string; "#:FQ#".
+void lx200_start_focus(const char* speed, const char* direction);
+void lx200_stop_focus();
+// Go to typed coordinates; the declination's sign is given apart from its
+// degrees, so -0 deg 30 min goes south.
+void lx200_goto_coordinates(int ra_hours, int ra_minutes, bool dec_negative, int dec_degrees, int dec_minutes);
+// "#:Q#" (4 bytes): the mount stops its slew and every move.
+void lx200_stop_all();
+// Asks the mount where it points: "#:GR#", 200 ms, a 33-byte read, then
+// "#:GD#", 200 ms, a 33-byte read. False when either answer is not a position.
+bool lx200_read_position(double& ra_hours, double& dec_degrees);
+// The LX200 position texts, "HH:MM.T" or "HH:MM:SS" and "sDD*MM" or
+// "sDD*MM:SS", found in a reply that may hold bytes left from earlier answers
+// before them (the last complete text counts).
+bool parse_lx200_ra(const std::string& reply, double& hours);
+bool parse_lx200_dec(const std::string& reply, double& degrees);
+
 // Releases the host serial port. No host port is ever opened: nothing to do.
 void close_drive();
 // Clears the host serial library's receive buffer of `port`. The commands

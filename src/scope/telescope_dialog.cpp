@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,6 +21,7 @@ int set_Messier = 0;
 int set_CNGC = 0;
 int set_RAhr = 0, set_RAmin = 0;
 int set_Decdeg = 0, set_Decmin = 0;
+int set_Decneg = 0;
 
 namespace {
 
@@ -57,10 +60,10 @@ void arrows(platform::TDialog& d, int id) {
     d.SetScrollPos(id, kArrowRange / 2);
 }
 
-// "#:Mw#" and the like, with the move letter replaced by the mapped one.
-void set_move(const char* text, char letter) {
-    std::strcpy(move_direction, text);
-    move_direction[3] = letter;
+// A minus sign in front of a number's text (the number itself may be 0).
+bool typed_negative(const std::string& text) {
+    const auto at = text.find_first_not_of(" \t");
+    return at != std::string::npos && text[at] == '-';
 }
 
 platform::DialogTemplate mt_template() {
@@ -69,7 +72,7 @@ platform::DialogTemplate mt_template() {
     t.resource = D::kResource;
     t.caption = "NOCT_rz2 Move Telescope";
     t.width = 292;
-    t.height = 176;
+    t.height = 204;
     const char* planets[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"};
     t.controls = {
         {-1, ControlKind::GroupBox, "GoTo", {4, 2, 186, 118}},
@@ -108,8 +111,12 @@ platform::DialogTemplate mt_template() {
         {D::kFocus, ControlKind::VScroll, "", {232, 82, 242, 114}},
         {D::kFast, ControlKind::RadioButton, "fast", {248, 86, 282, 96}, true},
         {D::kSlow, ControlKind::RadioButton, "slow", {248, 100, 282, 110}},
+        {D::kStop, ControlKind::Button, "Stop", {192, 124, 288, 142}},
         {D::kHelp, ControlKind::Button, "Help", {192, 150, 236, 166}},
         {D::kFinished, ControlKind::DefaultButton, "Finished", {242, 150, 288, 166}},
+        {-1, ControlKind::GroupBox, "Mount Position", {4, 172, 186, 200}},
+        {D::kPosition, ControlKind::StaticText, "", {10, 184, 180, 196}},
+        {D::kReadPosition, ControlKind::Button, "Read Position", {192, 180, 288, 196}},
     };
     t.controls.insert(t.controls.end(), rest.begin(), rest.end());
     return t;
@@ -129,7 +136,8 @@ platform::DialogTemplate cb_template() {
         {-1, ControlKind::StaticText, "Left", {62, 26, 90, 36}},
         {-1, ControlKind::StaticText, "Right", {100, 26, 128, 36}},
         {D::kMoveEW, ControlKind::HScroll, "", {62, 38, 128, 48}},
-        {D::kFinished, ControlKind::DefaultButton, "Finished", {40, 88, 92, 104}},
+        {D::kStop, ControlKind::Button, "Stop", {8, 88, 60, 104}},
+        {D::kFinished, ControlKind::DefaultButton, "Finished", {72, 88, 124, 104}},
     };
     return t;
 }
@@ -154,37 +162,61 @@ bool parse_whole_number(const std::string& text, int& value) {
     return true;
 }
 
+std::string position_text(const scope::Position& p) {
+    if (!p.valid) return "No position from the mount";
+    // Right ascension to a tenth of a minute, declination to a minute, as the mount gives them.
+    const long tenths = std::lround(p.ra_hours * 600.0) % (24 * 600);
+    const long minutes = std::lround(std::fabs(p.dec_degrees) * 60.0);
+    const char sign = p.dec_degrees < 0 && minutes > 0 ? '-' : '+';
+    char text[80];
+    std::snprintf(text, sizeof text, "R.A. %02ldh %02ld.%ldm   Dec. %c%02ld deg %02ld min", tenths / 600,
+                  tenths / 10 % 60, tenths % 10, sign, minutes / 60, minutes % 60);
+    return text;
+}
+
 void CmControl() {
     // The mount is reached through the camera: find it first when nothing has yet.
     if (!got_hv) CollectingUSBHidInfo();
     comm_check_with_message(23);
-    if (telescope == 'b') {
-        open_window(new TCBDialog());
+    scope::MountLink& link = scope::mount_link();
+    const scope::Abilities a = link.abilities();
+    if (a.mount && !a.go_to) {
+        open_window(new TCBDialog(link));
     } else {
-        open_window(new TMTDialog());
+        open_window(new TMTDialog(link));
     }
 }
 
 // ---- TMTDialog ----------------------------------------------------------------
 
-TMTDialog::TMTDialog() : platform::TDialog(mt_template()) {}
+TMTDialog::TMTDialog(scope::MountLink& link) : platform::TDialog(mt_template()), link_(link) {}
+
+TMTDialog::TMTDialog() : TMTDialog(scope::lx200_link()) {}
 
 void TMTDialog::EvInitDialog() {
     SetDlgItemInt(kMessier, set_Messier);
     SetDlgItemInt(kCNGC, set_CNGC);
     SetDlgItemInt(kRAhr, set_RAhr);
     SetDlgItemInt(kRAmin, set_RAmin);
-    SetDlgItemInt(kDecdeg, set_Decdeg);
+    if (set_Decneg && set_Decdeg == 0) {
+        SetDlgItemText(kDecdeg, "-0");
+    } else {
+        SetDlgItemInt(kDecdeg, set_Decdeg);
+    }
     SetDlgItemInt(kDecmin, set_Decmin);
     arrows(*this, kMoveEW);
     arrows(*this, kMoveNS);
     arrows(*this, kFocus);
+    const scope::Abilities a = link_.abilities();
+    EnableControl(kStop, a.mount);
+    EnableControl(kReadPosition, a.position);
     ShowState();
 }
 
 void TMTDialog::ShowState() {
     // Only what changed is set, so showing the state from a paint causes no further paint.
-    if (GetDlgItemText(kInfo) != move_error) SetDlgItemText(kInfo, move_error);
+    const std::string info = link_.info();
+    if (GetDlgItemText(kInfo) != info) SetDlgItemText(kInfo, info);
     const int rate = tele_speed[3] == 'S' ? kSlew : tele_speed[3] == 'M' ? kFind : tele_speed[3] == 'C' ? kCentre : kGuide;
     for (int id = kSlew; id <= kGuide; ++id) {
         if (IsDlgButtonChecked(id) != (id == rate)) CheckDlgButton(id, id == rate);
@@ -208,10 +240,15 @@ void TMTDialog::GoToObject() {
         set_Messier = messier;
         set_CNGC = ngc;
     }
+    scope::Target target;
     if (typed && set_Messier >= 1 && set_Messier <= 110) {
-        move_telescope('m', static_cast<short>(set_Messier));
+        target.kind = scope::Target::Kind::Messier;
+        target.number = set_Messier;
+        link_.go_to(target);
     } else if (typed && set_CNGC >= 1 && set_CNGC <= 7815) {
-        move_telescope('c', static_cast<short>(set_CNGC));
+        target.kind = scope::Target::Kind::Ngc;
+        target.number = set_CNGC;
+        link_.go_to(target);
     } else {
         platform::message_box("Object out of range - try again", kCaption);
     }
@@ -226,11 +263,20 @@ void TMTDialog::GoToCoordinates() {
         set_RAmin = min;
         set_Decdeg = deg;
         set_Decmin = dmin;
+        // Degrees and minutes are two fields: a minus on the degrees is the sign
+        // of the whole declination, so -0 deg 30 min is south of the equator.
+        set_Decneg = deg < 0 || typed_negative(GetDlgItemText(kDecdeg)) ? 1 : 0;
     }
     if (typed && set_RAhr >= 0 && set_RAhr <= 23 && set_RAmin >= 0 && set_RAmin <= 59 && set_Decdeg >= -89 &&
         set_Decdeg <= 89 && set_Decmin >= 0 && set_Decmin <= 59) {
-        move_to_coord(static_cast<short>(set_RAhr), static_cast<short>(set_RAmin), static_cast<short>(set_Decdeg),
-                      static_cast<short>(set_Decmin));
+        scope::Target target;
+        target.kind = scope::Target::Kind::Coordinates;
+        target.ra_hours = set_RAhr;
+        target.ra_minutes = set_RAmin;
+        target.dec_degrees = set_Decdeg;
+        target.dec_minutes = set_Decmin;
+        target.dec_negative = set_Decneg != 0;
+        link_.go_to(target);
     } else {
         platform::message_box(
             "Invalid Co-ordinates set.\n\nRange is R.A. 0hr 00min, to 23hr 59mins\n        Dec  -89deg 00min, to "
@@ -239,8 +285,10 @@ void TMTDialog::GoToCoordinates() {
     }
 }
 
+void TMTDialog::ReadPosition() { SetDlgItemText(kPosition, position_text(link_.position())); }
+
 void TMTDialog::EvCommand(int id) {
-    static const short kPlanetNumbers[] = {kMercury, kVenus, kMars, kJupiter, kSaturn, kUranus, kNeptune, kPluto};
+    static const int kPlanets[] = {1, 2, 4, 5, 6, 7, 8, 9};   // Mercury … Pluto by place from the Sun
     if (id == kFinished || id == platform::IDCANCEL) {
         Destroy(id);
         return;
@@ -248,9 +296,19 @@ void TMTDialog::EvCommand(int id) {
     if (id == kGoToObject) {
         GoToObject();
     } else if (id >= kMercuryButton && id <= kPlutoButton) {
-        move_telescope('s', kPlanetNumbers[id - kMercuryButton]);
+        scope::Target planet;
+        planet.kind = scope::Target::Kind::Planet;
+        planet.number = kPlanets[id - kMercuryButton];
+        link_.go_to(planet);
     } else if (id == kGoToCoord) {
         GoToCoordinates();
+    } else if (id == kStop) {
+        // Whatever was held is stopped: the next press of an arrow starts anew.
+        link_.stop_all();
+        tele_moving = 0;
+        tele_focussing = 0;
+    } else if (id == kReadPosition) {
+        ReadPosition();
     } else if (id >= kSlew && id <= kGuide) {
         static const char* const rates[] = {"#:RS#", "#:RM#", "#:RC#", "#:RG#"};
         std::strcpy(tele_speed, rates[id - kSlew]);
@@ -273,24 +331,20 @@ void TMTDialog::EvScroll(int id, ScrollCode code, int) {
     if (id == kMoveEW || id == kMoveNS) {
         if ((code == ScrollCode::LineUp || code == ScrollCode::LineDown) && !tele_moving) {
             const bool up = code == ScrollCode::LineUp;
-            if (id == kMoveEW) {
-                up ? set_move("#:Mw#", w) : set_move("#:Me#", e);
-            } else {
-                up ? set_move("#:Mn#", n) : set_move("#:Ms#", s);
-            }
-            start_move();
+            const char letter = id == kMoveEW ? (up ? w : e) : (up ? n : s);
+            if (const auto d = scope::direction_of(letter)) link_.start_move(*d, manual_rate());
             tele_moving = 1;
         } else if (code == ScrollCode::EndScroll && tele_moving) {
-            stop_move();
+            link_.stop_move();
             tele_moving = 0;
         }
     } else if (id == kFocus) {
         if ((code == ScrollCode::LineUp || code == ScrollCode::LineDown) && !tele_focussing) {
-            std::strcpy(focus_direction, code == ScrollCode::LineUp ? "#:F+#" : "#:F-#");
-            start_focus();
+            link_.start_focus(code == ScrollCode::LineUp ? scope::FocusDirection::In : scope::FocusDirection::Out,
+                              manual_focus_speed());
             tele_focussing = 1;
         } else if (code == ScrollCode::EndScroll && tele_focussing) {
-            stop_focus();
+            link_.stop_focus();
             tele_focussing = 0;
         }
     } else {
@@ -301,7 +355,9 @@ void TMTDialog::EvScroll(int id, ScrollCode code, int) {
 
 // ---- TCBDialog ----------------------------------------------------------------
 
-TCBDialog::TCBDialog() : platform::TDialog(cb_template()) {}
+TCBDialog::TCBDialog(scope::MountLink& link) : platform::TDialog(cb_template()), link_(link) {}
+
+TCBDialog::TCBDialog() : TCBDialog(scope::relay_link()) {}
 
 void TCBDialog::EvInitDialog() {
     arrows(*this, kMoveEW);
@@ -309,18 +365,23 @@ void TCBDialog::EvInitDialog() {
 }
 
 void TCBDialog::EvCommand(int id) {
-    if (id == kFinished || id == platform::IDCANCEL) Destroy(id);
+    if (id == kFinished || id == platform::IDCANCEL) {
+        Destroy(id);
+    } else if (id == kStop) {
+        link_.stop_all();
+        tele_moving = 0;
+    }
 }
 
 void TCBDialog::EvScroll(int id, ScrollCode code, int) {
     if (id != kMoveEW && id != kMoveNS) return;
     if ((code == ScrollCode::LineUp || code == ScrollCode::LineDown) && !tele_moving) {
         const bool up = code == ScrollCode::LineUp;
-        slewdir = id == kMoveEW ? (up ? w : e) : (up ? n : s);
-        CB_start_move();
+        const char letter = id == kMoveEW ? (up ? w : e) : (up ? n : s);
+        if (const auto d = scope::direction_of(letter)) link_.start_move(*d, scope::Rate::Guide);
         tele_moving = 1;
     } else if (code == ScrollCode::EndScroll && tele_moving) {
-        CB_stop_move();
+        link_.stop_move();
         tele_moving = 0;
     }
 }

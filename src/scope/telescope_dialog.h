@@ -7,24 +7,31 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "scope/mount_link.h"
 
 // ---- The numbers last read from the move-telescope dialog ----
 extern int set_Messier;   // Messier number (default 0)
 extern int set_CNGC;      // NGC number (default 0)
 extern int set_RAhr, set_RAmin;     // right ascension hours, minutes (default 0)
 extern int set_Decdeg, set_Decmin;  // declination degrees (signed), minutes (default 0)
+extern int set_Decneg;    // the declination typed is south, -0 degrees included (default 0)
 
 // The telescope command: prepares the link when it has not been, then opens
-// the socket dialog (telescope 'b') or the move-telescope dialog. Every call
-// opens a new window.
+// the socket dialog for a link that only moves (the autoguider socket) or the
+// move-telescope dialog. Every call opens a new window.
 void CmControl();
 
 // A whole decimal number, optionally signed and surrounded by blanks; false for
 // an empty text, letters, trailing characters or a number out of int's range.
 bool parse_whole_number(const std::string& text, int& value);
 
+// The text the move-telescope dialog shows for a position read from the mount.
+std::string position_text(const scope::Position& p);
+
 class TMTDialog : public platform::TDialog {
 public:
+    // The dialog drives `link`; made without one, the LX200 link.
+    explicit TMTDialog(scope::MountLink& link);
     TMTDialog();
     void EvInitDialog() override;
     void EvCommand(int id) override;
@@ -38,24 +45,32 @@ public:
     static constexpr int kInfo = 117, kMoveEW = 118, kMoveNS = 119;
     static constexpr int kSlew = 120, kFind = 121, kCentre = 122, kGuide = 123;
     static constexpr int kFocus = 124, kFast = 125, kSlow = 126;
+    static constexpr int kStop = 127, kReadPosition = 128, kPosition = 129;
     static constexpr int kHelp = 9, kFinished = 2;
 
 private:
+    scope::MountLink& link_;
     // Shows move_error and checks the radios that match the rates in use.
     void ShowState();
     void GoToObject();
     void GoToCoordinates();
+    void ReadPosition();
     // Reads an edit field; false when it holds no whole number.
     bool ReadNumber(int id, int& value) const;
 };
 
 class TCBDialog : public platform::TDialog {
 public:
+    // The dialog drives `link`; made without one, the autoguider socket's relays.
+    explicit TCBDialog(scope::MountLink& link);
     TCBDialog();
     void EvInitDialog() override;
     void EvCommand(int id) override;
     void EvScroll(int id, platform::ScrollCode code, int pos) override;
 
     static constexpr int kResource = 19;
-    static constexpr int kMoveEW = 101, kMoveNS = 102, kFinished = 2;
+    static constexpr int kMoveEW = 101, kMoveNS = 102, kStop = 103, kFinished = 2;
+
+private:
+    scope::MountLink& link_;
 };

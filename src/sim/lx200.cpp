@@ -146,7 +146,8 @@ void Lx200::Execute(int port, const std::string& command) {
         GoTo(port);
     } else if (what == 'Q') {
         if (rest.empty()) {
-            x_dir_ = y_dir_ = 0;
+            x_dir_ = y_dir_ = 0;   // every move, and a go-to on its way
+            device_.mount().StopSlew(Now());
         } else if (rest.size() == 1 && (arg == 'e' || arg == 'w')) {
             x_dir_ = 0;
         } else if (rest.size() == 1 && (arg == 'n' || arg == 's')) {

@@ -12,7 +12,7 @@
 // Commands:
 //   :RS# :RM# :RC# :RG#        rate: slew, find, centre, guide
 //   :Mn# :Ms# :Me# :Mw#        move in that direction at the rate until stopped
-//   :Qn# :Qs# :Qe# :Qw# :Q#    stop that axis; stop all
+//   :Qn# :Qs# :Qe# :Qw# :Q#    stop that axis; stop all (a go-to too, where it has got to)
 //   :F+# :F-# :FQ# :FF# :FS#   focuser out, in, stop, fast, slow
 //   :Sr HH:MM.T#  :Sd sDD*MM#  target coordinates; reply '1' valid, '0' invalid
 //                              (HH:MM:SS and sDD*MM:SS are taken too)

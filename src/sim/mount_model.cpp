@@ -96,6 +96,13 @@ void MountModel::GoTo(const Pointing& target, std::int64_t t, std::int64_t arriv
     slew_end_ = std::max(arrive_t, t);
 }
 
+void MountModel::StopSlew(std::int64_t t) {
+    if (!Slewing(t) || slew_end_ <= slew_start_) return;
+    const Pointing here = PointingAt(t);
+    NewField(here, t);
+    slew_end_ = t;
+}
+
 void MountModel::Jump(double dx, double dy, std::int64_t t) {
     AdvanceTo(t);
     const Knot last = knots_.back();

@@ -102,6 +102,8 @@ public:
     // field shows from t.
     void GoTo(const Pointing& target, std::int64_t t, std::int64_t arrive_t);
     bool Slewing(std::int64_t t) const { return t < slew_end_; }
+    // Ends a go-to where it has got to at time t (nothing when none is under way).
+    void StopSlew(std::int64_t t);
     // The field of stars in view: 0 the starting one, a new number for each
     // new field, and the seed of its stars.
     int field_number() const { return field_number_; }

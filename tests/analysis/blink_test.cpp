@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "analysis/blink.h"
+#include "analysis/blink_align.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "files/file_commands.h"
@@ -170,6 +173,198 @@ TEST_F(Blink, DifferenceShowsWhatChangedWithTheLargestChangeWhite) {
     backend.DoLine("dialog 21 click 102");
     EXPECT_EQ(pixels_c[100], 3800 >> 8);
     EXPECT_EQ(d->Caption(), "Blinking:- Current Image");
+}
+
+// ---- Registration on the stars ----
+
+// A binned star field: background with noise of its own seed, stars that the
+// comparison sees moved by (dx, dy) as after mount drift, hot pixels that stay
+// where the sensor has them, an object that moves against the stars and a
+// star whose brightness changed.
+struct Field {
+    int dx = 0, dy = 0;
+    static constexpr int kMoverX = 150, kMoverY = 150;      // in the current image
+    static constexpr int kVariableX = 250, kVariableY = 200;
+    static void Star(unsigned short* p, double cx, double cy, double peak) {
+        for (int y = static_cast<int>(cy) - 6; y <= static_cast<int>(cy) + 6; ++y)
+            for (int x = static_cast<int>(cx) - 6; x <= static_cast<int>(cx) + 6; ++x) {
+                if (x < 0 || y < 0 || x >= 376 || y >= 290) continue;
+                const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                const double v = p[y * 376 + x] + peak * std::exp(-r2 / 2.9);
+                p[y * 376 + x] = static_cast<unsigned short>(std::min(v, 65535.0));
+            }
+    }
+    // The current image (comparison = false) or the comparison.
+    void Render(unsigned short* p, bool comparison, unsigned seed) const {
+        unsigned r = seed;
+        for (long i = 0; i < 376L * 290; ++i) {
+            r = r * 1103515245u + 12345u;
+            p[i] = static_cast<unsigned short>(1500 + (r >> 16) % 120);
+        }
+        p[4] = p[5] = 0;   // no label signature
+        const int sx = comparison ? dx : 0, sy = comparison ? dy : 0;
+        unsigned s = 99;
+        for (int k = 0; k < 40; ++k) {
+            s = s * 1103515245u + 12345u;
+            const int x = 10 + static_cast<int>((s >> 8) % 356);
+            s = s * 1103515245u + 12345u;
+            const int y = 10 + static_cast<int>((s >> 8) % 270);
+            s = s * 1103515245u + 12345u;
+            Star(p, x + sx, y + sy, 4000 + (s >> 8) % 30000);
+        }
+        Star(p, comparison ? kMoverX + 20 + sx : kMoverX, comparison ? kMoverY - 12 + sy : kMoverY, 20000);
+        Star(p, kVariableX + sx, kVariableY + sy, comparison ? 9000 : 30000);
+        for (const auto& [x, y] : {std::pair{40, 40}, {300, 60}, {120, 250}, {200, 180}, {330, 230}})
+            p[y * 376 + x] = 30000;
+    }
+};
+
+TEST_F(Blink, TheShiftOfTheComparisonIsMeasuredOnTheStars) {
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {3, -2}, {-7, 5}, {12, 9}, {-20, -15}, {1, 0}}) {
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+        Field f;
+        f.dx = dx;
+        f.dy = dy;
+        f.Render(image_int, false, 1);
+        f.Render(comparison_int, true, 2);
+        const int before_x = xcent, before_y = ycent;
+        int mx = 99, my = 99;   // tenths
+        EXPECT_TRUE(measure_blink_shift(image_int, comparison_int, mx, my));
+        EXPECT_NEAR(mx, 10 * dx, 1);
+        EXPECT_NEAR(my, 10 * dy, 1);
+        EXPECT_EQ(xcent, before_x) << "the picked star stays";
+        EXPECT_EQ(ycent, before_y);
+    }
+    EXPECT_TRUE(backend.Events("box").empty()) << "no centroid box along the way";
+}
+
+TEST_F(Blink, PlanesWithoutStarsInCommonAreNotAligned) {
+    std::fill_n(image_int, kPlaneSamples, static_cast<unsigned short>(3000));
+    std::fill_n(comparison_int, kPlaneSamples, static_cast<unsigned short>(3000));
+    int dx = 5, dy = 5;
+    EXPECT_FALSE(measure_blink_shift(image_int, comparison_int, dx, dy));
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+    // Hot pixels alone are no stars.
+    for (const auto& [x, y] : {std::pair{40, 40}, {300, 60}, {120, 250}}) {
+        image_int[y * 376 + x] = 30000;
+        comparison_int[y * 376 + x] = 30000;
+    }
+    EXPECT_TRUE(blink_star_spots(image_int, 30).empty());
+    EXPECT_FALSE(measure_blink_shift(image_int, comparison_int, dx, dy));
+}
+
+TEST_F(Blink, AlignedBlinkShowsOnlyWhatMovedOrChanged) {
+    Field f;
+    f.dx = 6;
+    f.dy = -3;
+    f.Render(image_int, false, 1);
+    f.Render(comparison_int, true, 2);
+    const std::vector<unsigned short> loaded(comparison_int, comparison_int + kPlaneSamples);
+    backend.DoLine("command 125");
+    platform::TDialog* d = backend.OpenDialog(TBLDialog::kResource);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IsDlgButtonChecked(TBLDialog::kAlign)) << "on by default";
+
+    // The comparison is shown moved onto the current image's stars.
+    backend.DoLine("dialog 21 click 102");
+    EXPECT_EQ(blink_aligned, 1);
+    EXPECT_NEAR(blink_shift_x, 60, 1);
+    EXPECT_NEAR(blink_shift_y, -30, 1);
+    char said[64];
+    std::snprintf(said, sizeof said, "Aligned: shift x %+.1f, y %+.1f", blink_shift_x / 10.0, blink_shift_y / 10.0);
+    EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), said);
+    EXPECT_EQ(std::string(said).substr(0, 19), "Aligned: shift x +6");
+    std::vector<unsigned short> moved(kPlaneSamples);
+    shift_onto_current(comparison_int, moved.data(), blink_shift_x, blink_shift_y);
+    for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(pixels_c[i], moved[i] >> 8) << i;
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), comparison_int)) << "the loaded plane is kept";
+
+    // The difference: the moving object and the variable star stand out, the
+    // fixed stars cancel.
+    backend.DoLine("dialog 21 click 103");
+    auto at = [](int x, int y) { return pixels_c[static_cast<long>(y) * 376 + x]; };
+    EXPECT_GT(at(Field::kMoverX, Field::kMoverY), 100);
+    EXPECT_GT(at(Field::kVariableX, Field::kVariableY), 100);
+    int stars_left = 0;
+    unsigned s = 99;
+    for (int k = 0; k < 40; ++k) {
+        s = s * 1103515245u + 12345u;
+        const int x = 10 + static_cast<int>((s >> 8) % 356);
+        s = s * 1103515245u + 12345u;
+        const int y = 10 + static_cast<int>((s >> 8) % 270);
+        s = s * 1103515245u + 12345u;
+        const bool near_other = std::abs(x - Field::kMoverX) < 30 || std::abs(x - Field::kVariableX) < 10;
+        if (!near_other && at(x, y) > 40) ++stars_left;
+    }
+    EXPECT_EQ(stars_left, 0);
+
+    // Without Align every star shows as a pair in the difference.
+    backend.DoLine("dialog 21 click 104");
+    EXPECT_FALSE(d->IsDlgButtonChecked(TBLDialog::kAlign));
+    EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), "");
+    EXPECT_EQ(blink_aligned, 0);
+    s = 99;
+    for (int k = 0; k < 40; ++k) {
+        s = s * 1103515245u + 12345u;
+        const int x = 10 + static_cast<int>((s >> 8) % 356);
+        s = s * 1103515245u + 12345u;
+        const int y = 10 + static_cast<int>((s >> 8) % 270);
+        s = s * 1103515245u + 12345u;
+        if (at(x, y) > 40) ++stars_left;
+    }
+    EXPECT_GT(stars_left, 20);
+}
+
+TEST_F(Blink, WithNoStarsToMatchTheComparisonIsShownAsLoadedAndTheDialogSaysSo) {
+    std::fill_n(image_int, kPlaneSamples, static_cast<unsigned short>(10 << 8));
+    std::fill_n(comparison_int, kPlaneSamples, static_cast<unsigned short>(200 << 8));
+    backend.DoLine("command 125");
+    backend.DoLine("dialog 21 click 102");
+    platform::TDialog* d = backend.OpenDialog(TBLDialog::kResource);
+    EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), "Not aligned: no stars in common");
+    EXPECT_EQ(pixels_c[1000], 200);
+}
+
+TEST_F(Blink, TheComparisonMovesByWholeSamplesAndTenths) {
+    struct Split {
+        int d10, whole, tenths;
+    };
+    for (const Split& c : {Split{0, 0, 0}, Split{25, 2, 5}, Split{-25, -3, 5}, Split{-30, -3, 0}, Split{-1, -1, 9}}) {
+        int whole = 99, tenths = 99;
+        split_shift(c.d10, whole, tenths);
+        EXPECT_EQ(whole, c.whole) << c.d10;
+        EXPECT_EQ(tenths, c.tenths) << c.d10;
+    }
+    // On a plane that rises by 100 a column and 1000 a row, a move is an
+    // exact offset wherever the four samples around the point lie on the frame.
+    for (long y = 0; y < 290; ++y)
+        for (long x = 0; x < 376; ++x) comparison_int[y * 376 + x] = static_cast<unsigned short>(100 * (x % 200) + y * 100);
+    struct Move {
+        int dx10, dy10;
+    };
+    for (const Move& m : {Move{25, -14}, Move{-37, 8}, Move{0, 10}}) {
+        SCOPED_TRACE(std::to_string(m.dx10) + "," + std::to_string(m.dy10));
+        std::vector<unsigned short> out(kPlaneSamples, 7);
+        shift_onto_current(comparison_int, out.data(), m.dx10, m.dy10);
+        long checked = 0, border = 0;
+        for (int y = 0; y < 290; ++y)
+            for (int x = 0; x < 376; ++x) {
+                const long i = static_cast<long>(y) * 376 + x;
+                const double sx = x + m.dx10 / 10.0, sy = y + m.dy10 / 10.0;
+                const bool inside = sx >= 0 && sy >= 0 && std::ceil(sx) <= 375 && std::ceil(sy) <= 289;
+                EXPECT_EQ(shift_covers(x, y, m.dx10, m.dy10), inside);
+                if (!inside) {
+                    ASSERT_EQ(out[i], 0) << x << "," << y;
+                    ++border;
+                } else if (std::floor(sx) >= 0 && std::ceil(sx) < 200) {
+                    ASSERT_NEAR(out[i], 100 * sx + 100 * sy, 1) << x << "," << y;
+                    ++checked;
+                }
+            }
+        EXPECT_GT(checked, 20000);
+        EXPECT_GT(border, 0);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "analysis/photometry.h"
@@ -197,6 +199,97 @@ TEST_F(Photometry, CursorFieldsFollowThePointerInsideTheFrame) {
         backend.DoLine("move " + std::to_string(x) + " " + std::to_string(y));
         EXPECT_EQ(Field(D::kCursorX), "20") << x << " " << y;
     }
+}
+
+// ---- Saturated stars ----
+
+// A field of background 1000 with three stars: an ordinary object star at
+// (60, 50), a star whose core is clipped at 65535 at (120, 80), and an
+// ordinary comparison star at (200, 100).
+class PhotometrySaturation : public Photometry {
+protected:
+    void SetUp() override {
+        Photometry::SetUp();
+        std::fill_n(image_int, kPlaneSamples, static_cast<unsigned short>(1000));
+        Star(60, 50, 30000);
+        Star(120, 80, 400000);
+        Star(200, 100, 20000);
+        ASSERT_EQ(image_int[80L * width1 + 120], 65535);
+        ASSERT_LT(image_int[50L * width1 + 60], 65535);
+        backend.DoLine("command 14");
+    }
+    static void Star(int cx, int cy, double peak) {
+        for (int y = cy - 10; y <= cy + 10; ++y)
+            for (int x = cx - 10; x <= cx + 10; ++x) {
+                const double v = 1000 + peak * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 4.5);
+                image_int[static_cast<long>(y) * width1 + x] = static_cast<unsigned short>(std::min(v, 65535.0));
+            }
+    }
+    static bool Marked(const std::string& text) {
+        return text.size() > std::strlen(kSaturatedMark) &&
+               text.compare(text.size() - std::strlen(kSaturatedMark), std::string::npos, kSaturatedMark) == 0;
+    }
+};
+
+TEST_F(PhotometrySaturation, AMaskHoldingASaturatedSampleIsMarkedAndSoIsTheMagnitude) {
+    backend.DoLine("click 60 50");          // object: ordinary
+    backend.DoLine("dialog 10 click 102");
+    backend.DoLine("click 122 79");         // comparison: the clipped star is in the mask
+    EXPECT_EQ(comp_sat, 1);
+    EXPECT_FALSE(Marked(Field(D::kObjValue))) << Field(D::kObjValue);
+    EXPECT_TRUE(Marked(Field(D::kCompValue))) << Field(D::kCompValue);
+    // The number is still shown, followed by the mark.
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%7.0f", static_cast<double>(comp_val / 81));
+    EXPECT_EQ(Field(D::kCompValue), std::string(shown) + kSaturatedMark);
+    EXPECT_TRUE(Marked(Field(D::kMagnitude))) << Field(D::kMagnitude);
+    EXPECT_EQ(Field(D::kMagnitude), magnitude_text(obj_val, comp_val, back_val) + kSaturatedMark);
+
+    // Measured again on an ordinary star, the marks go.
+    backend.DoLine("click 200 100");
+    EXPECT_FALSE(Marked(Field(D::kCompValue))) << Field(D::kCompValue);
+    EXPECT_EQ(Field(D::kMagnitude), magnitude_text(obj_val, comp_val, back_val));
+    EXPECT_FALSE(Field(D::kMagnitude).empty());
+
+    // A saturated background is marked as well, and a new mask clears every mark.
+    backend.DoLine("dialog 10 click 103");
+    backend.DoLine("click 120 80");
+    EXPECT_TRUE(Marked(Field(D::kBackValue))) << Field(D::kBackValue);
+    backend.DoLine("dialog 10 click 114");
+    EXPECT_EQ(obj_sat + comp_sat + back_sat, 0);
+    EXPECT_FALSE(Marked(Field(D::kBackValue)));
+}
+
+TEST_F(PhotometrySaturation, TheCursorValueOfASaturatedSampleIsMarked) {
+    backend.DoLine("move 120 80");
+    EXPECT_EQ(Field(D::kCursorValue), std::string("  65535") + kSaturatedMark);
+    backend.DoLine("move 60 50");
+    EXPECT_FALSE(Marked(Field(D::kCursorValue)));
+}
+
+TEST_F(PhotometrySaturation, ARightClickOnASaturatedStarSaysWhyNothingWasMeasured) {
+    backend.DoLine("dialog 10 click 102");
+    const std::size_t boxes = backend.Events("box").size();
+    for (const char* click : {"click 121 81 right",     // on the clipped core
+                              "click 128 80 right"}) {  // beside it: the centring takes it there
+        SCOPED_TRACE(click);
+        backend.DoLine(click);
+        EXPECT_NE(LastEvent("box").find("saturated"), std::string::npos) << LastEvent("box");
+        EXPECT_EQ(comp_x, 0);
+        EXPECT_EQ(comp_val, 0);
+        EXPECT_EQ(Field(D::kCompValue), "      0");
+    }
+    EXPECT_EQ(backend.Events("box").size(), boxes + 2);
+    // The refusal leaves no centring armed: a plain click measures where it is.
+    backend.DoLine("click 203 102");
+    EXPECT_EQ(comp_x, 203);
+    EXPECT_EQ(comp_y, 102);
+    // An ordinary star is still centred on and measured by a right click.
+    backend.DoLine("click 202 101 right");
+    EXPECT_EQ(comp_x, 200);
+    EXPECT_EQ(comp_y, 100);
+    EXPECT_EQ(comp_sat, 0);
+    EXPECT_EQ(backend.Events("box").size(), boxes + 2);
 }
 
 }  // namespace

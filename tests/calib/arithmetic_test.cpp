@@ -11,6 +11,7 @@
 #include "core/command_ids.h"
 #include "core/history.h"
 #include "core/state.h"
+#include "display/image_change.h"
 #include "support/headless_fixture.h"
 
 namespace {
@@ -102,48 +103,89 @@ protected:
     }
 };
 
-TEST_F(Undo, UndoTwiceRestoresTheSameCopyAndRemovesTwoLines) {
+TEST_F(Undo, TakesBackTheLastChangeOnceWithItsOwnHistoryLine) {
     Fill(image_int, 100);
-    Fill(undo_int, 200);
-    add_process_info("Dark Frame Subtracted");
-    add_process_info("Gaussian Filter");
-    add_process_info("Unsharp Mask");
+    add_process_info("Dark Frame Subtracted");   // written with the exposure: no undo copy
+    change_image("Gaussian Filter", [](unsigned short* p, unsigned short*) { Fill(p, 200); });
+    change_image("Unsharp Mask", [](unsigned short* p, unsigned short*) { Fill(p, 300); });
+    EXPECT_TRUE(window().QueryCommand(CM_UNDO).enabled);
     window().SendCommand(CM_UNDO);
     for (long i = 0; i < intlength; ++i) ASSERT_EQ(image_int[i], 200);
-    EXPECT_STREQ(process_info[2], "");
-    EXPECT_STREQ(process_info[1], "Gaussian Filter");
-    Fill(image_int, 300);   // changed again without a new undo copy
-    window().SendCommand(CM_UNDO);
-    for (long i = 0; i < intlength; ++i) ASSERT_EQ(image_int[i], 200);
-    EXPECT_STREQ(process_info[0], "Dark Frame Subtracted");
-    EXPECT_STREQ(process_info[1], "");
+    EXPECT_EQ(History()[1], "Gaussian Filter");
+    EXPECT_EQ(History()[2], "");
     EXPECT_EQ(image.fred3, &image_int);
     EXPECT_EQ(undo.fred3, &undo_int);
+    // Only the last change had a copy: a second Undo is greyed and does nothing,
+    // so the history still names the filter the picture still shows.
+    EXPECT_FALSE(window().QueryCommand(CM_UNDO).enabled);
+    const auto history = History();
+    window().SendCommand(CM_UNDO);
+    for (long i = 0; i < intlength; ++i) ASSERT_EQ(image_int[i], 200);
+    EXPECT_EQ(History(), history);
+    EXPECT_EQ(History()[0], "Dark Frame Subtracted");
 }
 
-TEST_F(Undo, EmptyHistoryIsLeftAsItIs) {
-    // An empty first entry means no history, whatever lies further on.
-    std::strcpy(process_info[3], "left over");
+TEST_F(Undo, WithoutAChangeThereIsNothingToUndo) {
+    std::strcpy(process_info[0], "Dark Frame Subtracted");
     std::strcpy(process_info[16], "beyond the history");
     const auto before = History();
+    Fill(image_int, 7);
     Fill(undo_int, 42);
+    EXPECT_FALSE(window().QueryCommand(CM_UNDO).enabled);
     window().SendCommand(CM_UNDO);
     EXPECT_EQ(History(), before);
-    EXPECT_EQ(image_int[1000], 42);
+    EXPECT_EQ(image_int[1000], 7);
 }
 
-TEST_F(Undo, FullHistoryLosesItsFifteenthLine) {
-    for (int i = 0; i < 15; ++i) add_process_info(("step " + std::to_string(i)).c_str());
-    std::strcpy(process_info[15], "not a history line");
+TEST_F(Undo, AChangeWithoutAHistoryLineTakesNoOtherLineWithIt) {
+    // Labels, merges and averages write no line; nor does a change when the
+    // history is full. Undo then restores the picture and leaves every line.
+    struct Case {
+        int lines_before;
+        const char* line;
+    };
+    for (const Case c : {Case{2, nullptr}, Case{15, "Gaussian Filter"}, Case{15, nullptr}}) {
+        SCOPED_TRACE(c.lines_before);
+        std::memset(process_info, 0, sizeof process_info);
+        for (int i = 0; i < c.lines_before; ++i) add_process_info(("step " + std::to_string(i)).c_str());
+        std::strcpy(process_info[15], "not a history line");
+        Fill(image_int, 10);
+        change_image(c.line, [](unsigned short* p, unsigned short*) { Fill(p, 20); });
+        const auto before = History();
+        window().SendCommand(CM_UNDO);
+        EXPECT_EQ(image_int[1000], 10);
+        EXPECT_EQ(History(), before);
+    }
+}
+
+TEST_F(Undo, AStretchTakesItsLineBackToo) {
+    // A stretch writes its line after the change; the line still goes with it.
+    add_process_info("Dark Frame Subtracted");
+    Fill(image_int, 0x2000);
+    backend.DoLine("command 105");   // Invert
+    EXPECT_EQ(History()[1], "Invert Image to Negative");
+    EXPECT_NE(image_int[1000], 0x2000);
+    backend.DoLine("key ctrl+u");
+    EXPECT_EQ(image_int[1000], 0x2000);
+    EXPECT_EQ(History()[1], "");
+    EXPECT_EQ(History()[0], "Dark Frame Subtracted");
+}
+
+TEST_F(Undo, APictureReplacedSinceTheChangeIsNotUndone) {
+    // A new exposure or an opened file rewrites the image plane (and may use
+    // the undo plane as scratch): the undo copy belongs to another picture.
+    Fill(image_int, 10);
+    change_image("Gaussian Filter", [](unsigned short* p, unsigned short*) { Fill(p, 20); });
+    Fill(image_int, 30);
+    EXPECT_FALSE(window().QueryCommand(CM_UNDO).enabled);
     window().SendCommand(CM_UNDO);
-    EXPECT_STREQ(process_info[14], "");
-    EXPECT_STREQ(process_info[13], "step 13");
-    EXPECT_STREQ(process_info[15], "not a history line");
+    EXPECT_EQ(image_int[1000], 30);
+    EXPECT_EQ(History()[0], "Gaussian Filter");
 }
 
 TEST_F(Undo, RefreshesTheDisplayWithTheRestoredImage) {
-    Fill(undo_int, 0x4000);
-    Fill(image_int, 0x9000);
+    Fill(image_int, 0x4000);
+    change_image(nullptr, [](unsigned short* p, unsigned short*) { Fill(p, 0x9000); });
     window().SendCommand(CM_UNDO);
     // Every display value is the high byte of the restored sample.
     ASSERT_NE(window().Dib, nullptr);
@@ -151,14 +193,14 @@ TEST_F(Undo, RefreshesTheDisplayWithTheRestoredImage) {
     for (unsigned char v : window().Dib->pixels) ASSERT_EQ(v, 0x40);
 }
 
-TEST_F(Undo, RestoresIntoThePlaneOnShow) {
-    Fill(undo_int, 0x4000);
-    Fill(image_int, 0);
+TEST_F(Undo, RestoresTheImagePlaneWhateverTheViewDesignates) {
+    Fill(image_int, 0x4000);
+    change_image(nullptr, [](unsigned short* p, unsigned short*) { Fill(p, 0); });
     Fill(trial_int, 0);
     image.fred3 = &trial_int;
     window().SendCommand(CM_UNDO);
-    EXPECT_EQ(trial_int[500], 0x4000);
-    EXPECT_EQ(image_int[500], 0);
+    EXPECT_EQ(image_int[500], 0x4000);
+    EXPECT_EQ(trial_int[500], 0);
     EXPECT_EQ(image.fred3, &image_int);
 }
 

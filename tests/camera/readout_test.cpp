@@ -477,6 +477,7 @@ TEST_F(Readout, LongFocusExposureClearsPeriodicallyUntilItsEnd) {
     exp_value = 25;
     backend.AdvanceClock(5000);
     const std::uint32_t start = platform::now_ms();
+    endticks = 77;
     HV_camera_read();
     const auto& w = wire().writes;
     const auto& t = bus.timing.write_times;
@@ -486,7 +487,8 @@ TEST_F(Readout, LongFocusExposureClearsPeriodicallyUntilItsEnd) {
     ASSERT_TRUE(is_read_command(w.back()));
     // The read goes out when the exposure has ended, not before, and not much later.
     EXPECT_EQ(t.back(), start + 25000);
-    EXPECT_EQ(endticks, start + 25000u);
+    // The wait handles no messages, so the stopping pump's deadline stays as it was.
+    EXPECT_EQ(endticks, 77u);
     // Between wiper and read only vertical clears, never more than 10 s apart.
     std::uint32_t last = t[1];
     for (std::size_t i = 2; i + 1 < w.size(); ++i) {

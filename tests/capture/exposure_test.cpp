@@ -391,8 +391,8 @@ TEST_F(Exposure, MultipleExposureOnAContinuousRunEndsContinuousMode) {
         d.EvCommand(THVDialog::kContinuous);
         for (int i = 0; i < 2; ++i) d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
     });
-    EXPECT_EQ(cont_work, 0);
-    EXPECT_EQ(no_images, 0);
+    EXPECT_FALSE(run_control().continuous);
+    EXPECT_EQ(run_control().left, 0);
 }
 
 TEST_F(Exposure, ContinuousPauseOfTwoMinutesBetweenExposures) {
@@ -423,7 +423,7 @@ TEST_F(Exposure, KeyDuringTheWaitEndsTheRunAndKeepsTheLastImage) {
         for (int i = 0; i < 4; ++i) d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
     });
     EXPECT_EQ(end_loop, 1);
-    EXPECT_EQ(no_images, 0);
+    EXPECT_EQ(run_control().left, 0);
     EXPECT_EQ(image_int[1000], before) << "the interrupted exposure is not read out";
     EXPECT_LT(platform::now_ms(), 60000u + 30000u);
 }
@@ -720,6 +720,25 @@ TEST_F(CameraDialog, RunDescriptionAndHelp) {
     EXPECT_EQ(d.GetDlgItemText(THVDialog::kGuiderCamera), "Guider Camera not detected");
     d.EvCommand(THVDialog::kHelp);
     EXPECT_NE(LastEvent("box").find("\"caption\":\"HVK_R4 - Control RZ Camera\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Exposure, StoppingASeriesPutsItsExposureBackToTheFirstStep) {
+    Start();
+    // Steps of 1, 4 and 16 s: the key arrives during the third.
+    backend.ScheduleLine(platform::now_ms() + 10000, "key esc");
+    TakePhoto([](platform::TDialog& d) {
+        Range(d, THVDialog::kRangeSeconds, 1);
+        d.EvCommand(THVDialog::kSeries);
+    });
+    EXPECT_EQ(end_loop, 1);
+    EXPECT_FALSE(run_control().series);
+    EXPECT_EQ(run_control().ms, 1000);
+    EXPECT_EQ(exposure, 1000);
+    EXPECT_LT(platform::now_ms(), 16000u);
 }
 
 }  // namespace

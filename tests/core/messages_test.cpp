@@ -89,10 +89,8 @@ TEST_F(Messages, EmptyBoxesForFiftySixAndOutsideTheTable) {
 TEST_F(Messages, KeyDuringPumpRunsEveryStopAction) {
     no_images = 5;
     end_loop = 0;
-    series_exposure = 1;
-    exposure = 64000;
-    exposure_save = 2000;
-    cont_work = series_work = 1;
+    static int run_stopped = 0;
+    run_stop_hook = [] { ++run_stopped; };
     continuous = 1;
     guiding = 1;
     tracking = 1;
@@ -113,9 +111,7 @@ TEST_F(Messages, KeyDuringPumpRunsEveryStopAction) {
 
     EXPECT_EQ(no_images, 1);
     EXPECT_EQ(end_loop, 1);
-    EXPECT_EQ(exposure, 2000);
-    EXPECT_EQ(cont_work, 0);
-    EXPECT_EQ(series_work, 0);
+    EXPECT_EQ(run_stopped, 1) << "the run in progress ends its own series and continuous exposures";
     EXPECT_EQ(continuous, 0) << "guiding was on, so continuous mode ends too";
     EXPECT_EQ(guiding, 0);
     EXPECT_EQ(tracking, 0);
@@ -135,7 +131,6 @@ TEST_F(Messages, KeyDuringPumpRunsEveryStopAction) {
 TEST_F(Messages, StopWithoutGuidingOrSeriesLeavesContinuousAndExposure) {
     continuous = 1;
     exposure = 5000;
-    exposure_save = 1;
     backend.PostClick(10, 10, false);
     clear_messages(0);
     EXPECT_EQ(continuous, 1);

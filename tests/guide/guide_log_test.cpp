@@ -96,3 +96,22 @@ INSTANTIATE_TEST_SUITE_P(Table, NightName,
                          [](const auto& tpi) { return "Hour" + std::to_string(tpi.param.hour + 3); });
 
 }  // namespace
+
+namespace {
+
+// A training's closing line counts the pulses it gave (a step whose pulse had
+// no length gave none) and the run records the calibration it leaves.
+TEST_F(GuideLog, TrainingCountsItsPulsesAndRecordsTheNewCalibration) {
+    guide_log_begin(GuideLogCamera::TrainMain, 1000, "slewx 2 px/s", "training time 1 s");
+    guide_log_step(64.0, 62.0, 'n', 1000);
+    guide_log_step(64.0, 60.0, 'n', 1000);
+    guide_log_step(64.0, 60.0, 's', -1000);
+    guide_log_result("trained: slewx 3 px/s");
+    guide_log_end();
+    const auto l = Lines(guide_log_path());
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[l.size() - 2], "# result trained: slewx 3 px/s");
+    EXPECT_NE(l.back().find(", 0 corrections, 2 pulses, 0 lost"), std::string::npos) << l.back();
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "camera/transport.h"
 #include "core/state.h"
 #include "guide/centroid.h"
+#include "guide/guide_settings.h"
 #include "guide/guiding.h"
 #include "guide/guiding_state.h"
 #include "platform/headless/headless_backend.h"
@@ -110,6 +111,7 @@ TEST_P(GuiderUseDefault, SwitchesBetweenTrainedAndDefaultValues) {
     const UseCase c = GetParam();
     guider_trained = c.trained;
     guider_use_trained = c.use;
+    ignore_RA_angle = 0;   // the trained mode needs the angle
     Run([c](D& d) {
         d.EvCommand(D::kUseDefault);
         EXPECT_EQ(d.GetDlgItemText(D::kUseDefault), c.want_text);
@@ -118,6 +120,7 @@ TEST_P(GuiderUseDefault, SwitchesBetweenTrainedAndDefaultValues) {
                   c.trained && c.want_use ? "Using Trained Vals" : "Using Default Vals");
     });
     EXPECT_EQ(guider_use_trained, c.want_use);
+    ignore_RA_angle = 1;
 }
 INSTANTIATE_TEST_SUITE_P(Table, GuiderUseDefault,
                          ::testing::Values(UseCase{0, 0, 0, "Use Defaults"}, UseCase{0, 1, 0, "Use Defaults"},

@@ -62,4 +62,36 @@ TEST(ScopeScript, TraceKnowsOnlySerial) {
     EXPECT_TRUE(bad.has("unknown trace 'usb'"));
 }
 
+// Just south of the equator by typed coordinates, then where the mount points.
+TEST(ScopeScript, SouthernZeroDeclinationAndTheMountsPosition) {
+    const ScratchDir dir("hvk_scope_script");
+    const char* const script =
+        "command 121\n"
+        "dialog 17 click 17127\n"
+        "dialog 17 click 1\n"
+        "command 24\n"
+        "dialog 18 type 112 2\n"
+        "dialog 18 type 113 30\n"
+        "dialog 18 type 114 -0\n"
+        "dialog 18 type 115 30\n"
+        "dialog 18 click 116\n"
+        "wait 60000\n"
+        "dialog 18 click 128\n"
+        "dialog 18 read 129\n"
+        "dialog 18 click 127\n"
+        "dialog 18 click 2\n";
+    const ScriptRun r = run_script_in(dir.path(), dir / "root", script, "--trace serial");
+    ASSERT_EQ(r.code, 0);
+    std::vector<std::string> out;
+    for (const std::string& l : events(r, "serial"))
+        if (json_field(l, "dir") == "out") out.push_back(json_field(l, "bytes"));
+    const std::vector<std::string> expected = {"#:Sr 02:30.0", "#:Sd -00*30", "#:LI#", "#:MS#",
+                                               "#:GR#",        "#:GD#",        "#:Q#"};
+    EXPECT_EQ(out, expected);
+    std::string shown;
+    for (const std::string& l : events(r, "control"))
+        if (json_field(l, "id") == "129" || l.find("\"id\":129") != std::string::npos) shown = json_field(l, "text");
+    EXPECT_EQ(shown, "R.A. 02h 30.0m   Dec. -00 deg 30 min");
+}
+
 }  // namespace

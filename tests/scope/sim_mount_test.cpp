@@ -189,4 +189,39 @@ TEST_F(SimMount, TheFocuserWidensAndNarrowsTheStars) {
     d.Destroy();
 }
 
+TEST_F(SimMount, ReadPositionShowsWhereTheMountPoints) {
+    TMTDialog d;
+    ASSERT_TRUE(d.Create());
+    d.SetDlgItemText(TMTDialog::kMessier, "31");
+    d.EvCommand(TMTDialog::kGoToObject);
+    Wait(3000);
+    d.EvCommand(TMTDialog::kReadPosition);
+    const sim::CatalogueObject* m31 = sim::FindObject('M', 31);
+    ASSERT_NE(m31, nullptr);
+    scope::Position there;
+    there.valid = true;
+    there.ra_hours = m31->ra_hours;
+    there.dec_degrees = m31->dec_deg;
+    EXPECT_EQ(d.GetDlgItemText(TMTDialog::kPosition), position_text(there));
+    d.Destroy();
+}
+
+TEST_F(SimMount, StopEndsAGoToWhereItHasGot) {
+    TMTDialog d;
+    ASSERT_TRUE(d.Create());
+    d.SetDlgItemText(TMTDialog::kMessier, "31");
+    d.EvCommand(TMTDialog::kGoToObject);
+    Wait(1000);   // about half way
+    d.EvCommand(TMTDialog::kStop);
+    const sim::Pointing stopped = device().mount().PointingAt(device().elapsed_ms());
+    Wait(5000);
+    const sim::Pointing later = device().mount().PointingAt(device().elapsed_ms());
+    EXPECT_NEAR(later.ra_hours, stopped.ra_hours, 1e-9);
+    EXPECT_NEAR(later.dec_deg, stopped.dec_deg, 1e-9);
+    const sim::CatalogueObject* m31 = sim::FindObject('M', 31);
+    ASSERT_NE(m31, nullptr);
+    EXPECT_GT(std::fabs(later.dec_deg - m31->dec_deg) + std::fabs(later.ra_hours - m31->ra_hours), 0.5);
+    d.Destroy();
+}
+
 }  // namespace

@@ -138,3 +138,24 @@ TEST(MountModelTest, OnlyOneLongMoveShowsANewField) {
         EXPECT_NEAR(m.OffsetAt(t).x, c.new_field ? 0.0 : moved, 1e-6);
     }
 }
+
+TEST(MountModelTest, StoppingAGoToLeavesTheMountWhereItHadGot) {
+    sim::MountParams p;
+    p.drift_x_px_per_s = p.drift_y_px_per_s = 0.0;
+    sim::MountModel m(p, 0);
+    const sim::Pointing from = m.PointingAt(0);
+    const sim::Pointing to{from.ra_hours + 1.0, from.dec_deg - 10.0};
+    m.GoTo(to, 1000, 5000);
+    m.StopSlew(3000);   // half way
+    EXPECT_FALSE(m.Slewing(3000));
+    const int field = m.field_number();
+    for (const std::int64_t t : {3000, 6000, 60000}) {
+        const sim::Pointing at = m.PointingAt(t);
+        EXPECT_NEAR(at.ra_hours, from.ra_hours + 0.5, 1e-9) << t;
+        EXPECT_NEAR(at.dec_deg, from.dec_deg - 5.0, 1e-9) << t;
+    }
+    // Nothing under way: a stop changes nothing.
+    m.StopSlew(70000);
+    EXPECT_EQ(m.field_number(), field);
+    EXPECT_NEAR(m.PointingAt(70000).dec_deg, from.dec_deg - 5.0, 1e-9);
+}

@@ -110,8 +110,9 @@ TEST_F(MainWindow, AcceleratorsMapToTheirCommands) {
 
 TEST_F(MainWindow, AcceleratorKeyAtTheIdleWindowRunsTheCommand) {
     Start();
-    std::strcpy(process_info[0], "Dark Frame Subtracted");
-    backend.DoLine("key ctrl+u");   // Undo removes the last history line
+    backend.DoLine("command 105");  // Invert: a change with its history line
+    ASSERT_NE(process_info[0][0], '\0');
+    backend.DoLine("key ctrl+u");   // Undo takes the change and its line back
     EXPECT_EQ(process_info[0][0], '\0');
     backend.DoLine("key ctrl+e");   // no accelerator: nothing happens
     EXPECT_TRUE(backend.Events("box").empty());
