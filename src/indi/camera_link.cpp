@@ -1,5 +1,5 @@
-// The driver's camera adapter over the camera layer's routines (transport,
-// command set, readout and frame assembly); the rest of the driver sees only
+// The driver's camera adapter over the camera layer (transport, command set,
+// the exposure call, frame assembly); the rest of the driver sees only
 // requests and frames.
 #include "indi/camera_link.h"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "camera/commands.h"
+#include "camera/exposure_call.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
 #include "core/state.h"
@@ -19,8 +20,6 @@ namespace hvk_indi {
 
 namespace {
 
-constexpr std::uint32_t kClearInterval = 10000;   // the vertical registers are cleared this often, ms
-constexpr int kImmediate = 1001;                   // an `exposure` above 1000 ms makes the reads start at once
 
 bool before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
 
@@ -131,13 +130,15 @@ bool CameraLink::Open(std::unique_ptr<platform::CameraBus> bus, const std::strin
     // One field read at once after a clear measures the link: the progressive
     // mode needs to know how long the first field's transfer keeps the second waiting.
     bind_main_plane();
-    HV_clearvert();
-    HV_wiper();
-    exposure = kImmediate;
-    ccd_frame = 1;
-    interlaced_line = 0;
+    ::ExposureRequest measure;
+    measure.mode = ::ReadoutMode::Field;
+    measure.field = 1;
+    measure.delayed = 0;
+    measure.wait = false;
+    measure.plane = image_int;
+    expose(measure);
     const std::uint32_t t0 = monotonic_ms();
-    HV_first_read();
+    read_frame(measure);
     if (!ReadOk(static_cast<unsigned long>(kFullFieldBytes), why)) {
         release_camera_channel();
         platform::install_camera_bus(nullptr);
@@ -199,33 +200,43 @@ ExposeResult CameraLink::Expose(const ExposureRequest& request, StopFlag& stop, 
     // delay (up to 1000 ms, below 1000 ms for the binned read).
     const bool camera_times = is_binned ? ms < 1000 : ms <= 1000;
 
+    // A request of the exposure call for this mode: the frame goes to the
+    // program's image plane; the driver does the waiting itself, without the
+    // camera lock, so guide pulses and the filter wheel go on meanwhile.
+    auto request_for = [&](int field, int line) {
+        ::ExposureRequest r;
+        r.mode = is_binned ? ::ReadoutMode::Binned : ::ReadoutMode::Field;
+        r.ms = ms;
+        r.field = field;
+        r.line = line;
+        r.delayed = camera_times ? 1 : 0;
+        r.plane = image_int;
+        r.clear = SensorClear::Full;
+        r.wait = false;
+        return r;
+    };
     // Starts one exposure: clears the sensor; the light counts from here.
     auto start = [&]() {
         std::lock_guard<std::mutex> lock(camera_);
         binned = is_binned ? 1 : 0;
         RZ_binned();
         bind_main_plane();
-        HV_clearvert();
-        HV_wiper();
+        const ExposureFrame f = expose(request_for(3, 0));
         EchoCCD();
-        return monotonic_ms();
+        return f.start;
     };
     // Reads one field (or the binned frame) after the exposure begun at t0.
-    auto read = [&](std::uint32_t t0, int field, int line) -> ExposeResult {
-        if (!camera_times && WaitReleased(t0 + static_cast<std::uint32_t>(ms), stop)) return ExposeResult::Stopped;
+    auto read = [&](std::uint32_t t0, int field, int line, bool at_once = false) -> ExposeResult {
+        if (!camera_times && !at_once && WaitReleased(t0 + static_cast<std::uint32_t>(ms), stop))
+            return ExposeResult::Stopped;
         if (stop.IsSet()) return ExposeResult::Stopped;
         std::lock_guard<std::mutex> lock(camera_);
         bind_main_plane();
-        exposure = camera_times ? ms : kImmediate;
-        if (is_binned) {
-            HV_binned_read();
-            return ReadOk(static_cast<unsigned long>(kBinnedFieldBytes), why) ? ExposeResult::Done
-                                                                              : ExposeResult::Failed;
-        }
-        ccd_frame = static_cast<unsigned char>(field);
-        interlaced_line = line;
-        HV_first_read();
-        return ReadOk(static_cast<unsigned long>(kFullFieldBytes), why) ? ExposeResult::Done : ExposeResult::Failed;
+        ::ExposureRequest r = request_for(field, line);
+        if (at_once) r.delayed = 0;
+        read_frame(r);
+        const long bytes = is_binned ? kBinnedFieldBytes : kFullFieldBytes;
+        return ReadOk(static_cast<unsigned long>(bytes), why) ? ExposeResult::Done : ExposeResult::Failed;
     };
 
     frame.start_ms = start();
@@ -247,15 +258,12 @@ ExposeResult CameraLink::Expose(const ExposureRequest& request, StopFlag& stop, 
         case ReadoutMode::Progressive:
             r = read(frame.start_ms, 1, 0);
             if (r == ExposeResult::Done) {
-                if (stop.IsSet()) return ExposeResult::Stopped;
                 // The second field of the same exposure, read at once.
-                std::lock_guard<std::mutex> lock(camera_);
-                exposure = kImmediate;
-                ccd_frame = 2;
-                interlaced_line = 1;
-                HV_first_read();
-                if (!ReadOk(static_cast<unsigned long>(kFullFieldBytes), why)) return ExposeResult::Failed;
-                field_correction();
+                r = read(frame.start_ms, 2, 1, true);
+                if (r == ExposeResult::Done) {
+                    std::lock_guard<std::mutex> lock(camera_);
+                    field_correction();
+                }
             }
             break;
         case ReadoutMode::Interlaced:
