@@ -199,6 +199,17 @@ TELESCOPE_TIMED_GUIDE_NS TIMED_GUIDE_N 1500 y 1
 TELESCOPE_TIMED_GUIDE_NS TIMED_GUIDE_S 1800 y -1
 TABLE
 
+  # A pulse while an exposure waits: the wait does not hold the camera, so the
+  # pulse keeps its length and the exposure still ends with its frame.
+  local n
+  n=$(ls "$WORK/img" | wc -l)
+  setp "$DEV.CCD_EXPOSURE.CCD_EXPOSURE_VALUE=3"
+  took=$(pulse TELESCOPE_TIMED_GUIDE_WE TIMED_GUIDE_E 600)
+  [ "$(state CCD_EXPOSURE)" = Busy ] || fail "the exposure was not under way during the pulse"
+  awk -v t="$took" 'BEGIN {exit !(t >= 510 && t <= 690)}' || fail "a 600 ms pulse during an exposure took $took ms"
+  waitfor "\"$DEV.CCD_EXPOSURE._STATE\"==1" 8 || fail "the exposure with a pulse in it did not end Ok"
+  [ "$(ls "$WORK/img" | wc -l)" -gt "$n" ] || fail "no frame from the exposure with a pulse in it"
+
   # The filter wheel: position 3 by name, and the next frame says so.
   [ "$(getp FILTER_NAME.FILTER_SLOT_NAME_3)" = "Filter 3" ] || fail "filter 3 is not named 'Filter 3'"
   setp "$DEV.FILTER_SLOT.FILTER_SLOT_VALUE=3"
