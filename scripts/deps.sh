@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libusb-1.0-0-dev libcfitsio-dev libtiff-dev umockdev libumockdev-dev
+  libindi-dev indi-bin iproute2 util-linux
   xvfb xauth
   desktop-file-utils groff-base librsvg2-bin xdotool imagemagick
 )

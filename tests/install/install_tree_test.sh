@@ -3,9 +3,12 @@
 # a packager would: the program runs from there and its Help finds the
 # installed guide, the desktop entry validates, the icon comes in every size,
 # the guide's pages and links are complete, and the manual page renders.
-# Arguments: build folder, install prefix, bin, data and man folders under it.
+# The INDI driver lands beside the program, its description file where INDI
+# clients look for drivers.
+# Arguments: build folder, install prefix, bin, data and man folders under it,
+# the folder of the INDI driver description.
 set -euo pipefail
-build=$1 prefix=$2 bindir=$3 datadir=$4 mandir=$5
+build=$1 prefix=$2 bindir=$3 datadir=$4 mandir=$5 indixml=$6
 
 scratch=$(mktemp -d /tmp/hvk_install_XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -21,10 +24,22 @@ root="$scratch/dest$prefix"
 root=$(realpath "$root")
 guide="$root/$datadir/hvk_r4/guide"
 
-# Everything lands under the prefix inside DESTDIR.
+# Everything lands under the prefix inside DESTDIR, but for the INDI driver
+# description, which goes where INDI clients read it (also inside DESTDIR).
+case "$indixml" in /*) xmldir="$scratch/dest$indixml" ;; *) xmldir="$root/$indixml" ;; esac
 while IFS= read -r f; do
-  case "$(realpath "$f")" in "$root"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
+  case "$(realpath "$f")" in "$root"/* | "$(realpath -m "$xmldir")"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
 done < <(find "$scratch/dest" -type f)
+
+# The INDI driver and its description in the group INDI clients list cameras under.
+[ -x "$root/$bindir/indi_hvk_ccd" ] || fail "no INDI driver at $root/$bindir/indi_hvk_ccd"
+xml="$xmldir/indi_hvk_ccd.xml"
+if [ ! -f "$xml" ]; then
+  fail "no INDI driver description at $xml"
+else
+  grep -q '<devGroup group="CCDs">' "$xml" || fail "the driver description is not in the group CCDs"
+  grep -q '<driver name="HVK CCD">indi_hvk_ccd</driver>' "$xml" || fail "the description does not name indi_hvk_ccd"
+fi
 
 # The program.
 prog="$root/$bindir/hvk_r4"

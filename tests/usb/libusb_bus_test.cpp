@@ -259,3 +259,30 @@ TEST(LibusbIds, DevicePathsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// One program at a time: while a channel is open, a second open of the same
+// device (another program, or the INDI driver) is refused in words that say
+// why; once the first closes, the device opens again.
+TEST_F(LibusbCamera, ASecondOpenOfTheSameDeviceSaysItIsInUse) {
+    Device(kSomeExchange);
+    platform::usb::LibusbBus first(kVid, kPid), second(kVid, kPid);
+    std::vector<platform::UsbInterfaceInfo> found;
+    ASSERT_TRUE(first.Enumerate(found));
+    ASSERT_EQ(found.size(), 1u);
+    platform::OpenFailure why = platform::OpenFailure::None;
+    auto channel = first.Open(found[0], why);
+    ASSERT_NE(channel, nullptr) << first.LastReason();
+
+    EXPECT_EQ(second.Open(found[0], why), nullptr);
+    EXPECT_EQ(why, platform::OpenFailure::CannotOpen);
+    EXPECT_EQ(second.LastReason(), platform::usb::kInUseText);
+
+    channel.reset();
+    auto again = second.Open(found[0], why);
+    EXPECT_NE(again, nullptr) << second.LastReason();
+    EXPECT_TRUE(second.LastReason().empty());
+}
+
+}  // namespace

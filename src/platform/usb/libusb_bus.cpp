@@ -2,10 +2,16 @@
 
 #include <libusb.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::usb {
 
@@ -28,12 +34,14 @@ constexpr int kCameraInterface = 0;
 class LibusbChannel : public CameraChannel {
 public:
     LibusbChannel(std::shared_ptr<LibusbContext> ctx, libusb_device_handle* h, unsigned char ep_out,
-                  unsigned char ep_in, UsbInterfaceInfo info)
-        : ctx_(std::move(ctx)), handle_(h), ep_out_(ep_out), ep_in_(ep_in), info_(std::move(info)) {}
+                  unsigned char ep_in, UsbInterfaceInfo info, int lock_fd)
+        : ctx_(std::move(ctx)), handle_(h), ep_out_(ep_out), ep_in_(ep_in), info_(std::move(info)),
+          lock_fd_(lock_fd) {}
 
     ~LibusbChannel() override {
         libusb_release_interface(handle_, kCameraInterface);
         libusb_close(handle_);
+        if (lock_fd_ >= 0) close(lock_fd_);   // closing the file releases the lock
     }
 
     bool Write(const unsigned char* data, std::size_t n, std::size_t& written) override {
@@ -67,6 +75,7 @@ private:
     libusb_device_handle* handle_;
     unsigned char ep_out_, ep_in_;
     UsbInterfaceInfo info_;
+    int lock_fd_;
     int last_error_ = 0;
 };
 
@@ -107,6 +116,44 @@ bool find_bulk_endpoints(libusb_device* dev, unsigned char& ep_out, unsigned cha
 }
 
 }  // namespace
+
+std::string device_lock_path(int bus, int address) {
+    // /run/lock is the machine's place for such locks; without it, the temporary folder.
+    const char* dir = access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s/hvk_r4-usb-%03d-%03d.lock", dir, bus, address);
+    return text;
+}
+
+int lock_device(int bus, int address, std::string& reason) {
+    const std::string path = device_lock_path(bus, address);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A lock we cannot even create must not keep the camera from working;
+        // libusb's own claim still refuses a second user.
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        close(fd);
+        if (e == EWOULDBLOCK) {
+            reason = kInUseText;
+            return -2;
+        }
+        return -1;
+    }
+    return fd;
+}
+
+std::string open_failure_text(int libusb_error) {
+    switch (libusb_error) {
+        case LIBUSB_ERROR_BUSY: return kInUseText;
+        case LIBUSB_ERROR_ACCESS:
+            return "no permission to open the camera interface (add a udev rule: hvk_r4 --udev-rule VID:PID)";
+        case LIBUSB_ERROR_NO_DEVICE: return "the camera interface is no longer on the USB bus (unplugged?)";
+        default: return std::string("the camera interface cannot be opened: ") + libusb_strerror(libusb_error);
+    }
+}
 
 std::string device_path(int bus, int address) {
     char text[32];
@@ -212,14 +259,22 @@ std::unique_ptr<CameraChannel> LibusbBus::Open(const UsbInterfaceInfo& which, Op
         }
     }
     std::unique_ptr<CameraChannel> channel;
+    last_reason_.clear();
+    int lock_fd = -1;
+    if (dev) lock_fd = lock_device(bus, address, last_reason_);
     if (!dev) {
         why = OpenFailure::NoPath;
+        last_reason_ = "the camera interface is no longer on the USB bus (unplugged?)";
+    } else if (lock_fd == -2) {
+        why = OpenFailure::CannotOpen;
+        last_error_ = LIBUSB_ERROR_BUSY;
     } else {
         unsigned char ep_out = 0, ep_in = 0;
         libusb_device_handle* h = nullptr;
         int r = libusb_open(dev, &h);
         if (r != LIBUSB_SUCCESS) {
             last_error_ = r;
+            last_reason_ = open_failure_text(r);
             why = r == LIBUSB_ERROR_NO_DEVICE ? OpenFailure::NoPath : OpenFailure::CannotOpen;
         } else {
             // A kernel driver bound to the interface would keep us from claiming it.
@@ -228,18 +283,22 @@ std::unique_ptr<CameraChannel> LibusbBus::Open(const UsbInterfaceInfo& which, Op
             r = libusb_claim_interface(h, kCameraInterface);
             if (r != LIBUSB_SUCCESS) {
                 last_error_ = r;
+                last_reason_ = open_failure_text(r);
                 why = r == LIBUSB_ERROR_NO_DEVICE ? OpenFailure::NoPath : OpenFailure::CannotOpen;
                 libusb_close(h);
             } else if (!find_bulk_endpoints(dev, ep_out, ep_in)) {
                 last_error_ = LIBUSB_ERROR_NOT_FOUND;
+                last_reason_ = "the device has no bulk endpoints on interface 0: not a camera interface";
                 why = OpenFailure::CannotOpen;
                 libusb_release_interface(h, kCameraInterface);
                 libusb_close(h);
             } else {
-                channel = std::make_unique<LibusbChannel>(ctx_, h, ep_out, ep_in, which);
+                channel = std::make_unique<LibusbChannel>(ctx_, h, ep_out, ep_in, which, lock_fd);
+                lock_fd = -1;   // the channel holds it now
             }
         }
     }
+    if (lock_fd >= 0) close(lock_fd);
     libusb_free_device_list(list, 1);
     return channel;
 }

@@ -35,13 +35,31 @@ public:
 
     // The libusb error code of the last failure of Enumerate or Open (0 when none).
     int LastError() const { return last_error_; }
+    // Why the last Open failed, in words (empty after a success).
+    const std::string& LastReason() const { return last_reason_; }
 
 private:
     bool EnsureContext();
     unsigned short vid_, pid_;
     std::shared_ptr<LibusbContext> ctx_;
     int last_error_ = 0;
+    std::string last_reason_;
 };
+
+// What Open says when another program already uses the camera interface.
+inline constexpr const char* kInUseText =
+    "the camera interface is in use by another program (the camera program or the INDI driver); "
+    "close that one first";
+
+// One program at a time opens a camera interface: Open holds an exclusive lock
+// on a file named after the device's bus and address for as long as its
+// channel lives. The lock file's path for that device:
+std::string device_lock_path(int bus, int address);
+// Takes the lock without waiting: the open file (>= 0), -2 with `reason` set
+// when another process holds it, -1 when no lock file can be made.
+int lock_device(int bus, int address, std::string& reason);
+// A libusb error of opening or claiming the device, in words.
+std::string open_failure_text(int libusb_error);
 
 // "usb:BUS:ADDR" for a device at that bus number and address.
 std::string device_path(int bus, int address);

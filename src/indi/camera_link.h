@@ -1,0 +1,103 @@
+// The driver's one way to the camera: opening the interface (the USB camera
+// or the simulator), one exposure of either chip as a request that comes back
+// as a frame, the autoguider socket's relays and the filter wheel.
+//
+// Every camera command runs under one lock, so the threads of the driver (the
+// two chips' exposures, the guide pulses, the filter wheel) never interleave
+// their command blocks. An exposure holds the lock only while it talks to the
+// camera: its wait lets pulses and filter moves through.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+class CameraBus;
+}
+
+namespace hvk_indi {
+
+// The main chip's readout modes, as the program names them.
+enum class ReadoutMode { Binned, FastHighRes, Progressive, Interlaced };
+constexpr int kReadoutModes = 4;
+
+// A stop request that also wakes a waiting exposure at once.
+class StopFlag {
+public:
+    void Set();
+    void Clear();
+    bool IsSet() const;
+    // Waits until the monotonic clock reaches `deadline_ms` or the flag is set;
+    // true when it was set.
+    bool WaitUntil(std::uint32_t deadline_ms);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+struct ExposureRequest {
+    ReadoutMode mode = ReadoutMode::Progressive;
+    int ms = 1000;             // 1 … 36000000
+};
+
+struct Frame {
+    std::vector<std::uint16_t> pixels;  // width × height samples, top row first
+    int width = 0, height = 0;
+    std::uint32_t start_ms = 0;         // monotonic instant the light started
+    std::uint32_t end_ms = 0;           // monotonic instant the frame was assembled
+    ReadoutMode mode_used = ReadoutMode::Progressive;
+};
+
+enum class ExposeResult { Done, Stopped, Failed };
+
+class CameraLink {
+public:
+    CameraLink();
+    ~CameraLink();
+
+    // Opens the camera interface named by `choice` ("sim" or "usb:VID:PID"):
+    // runs discovery, asks for the type word and measures the field transfer.
+    // False with the reason in `why` when there is no camera to use.
+    bool Open(const std::string& choice, std::string& why);
+    // The same on a bus of the caller's (`name` is the choice it stands for).
+    bool Open(std::unique_ptr<platform::CameraBus> bus, const std::string& name, std::string& why);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    // One main-chip exposure. `why` holds the reason of a failure.
+    ExposeResult Expose(const ExposureRequest& request, StopFlag& stop, Frame& frame, std::string& why);
+    // One guider-chip exposure of `ms` milliseconds: 500 × 290 samples.
+    ExposeResult ExposeGuider(int ms, StopFlag& stop, Frame& frame, std::string& why);
+
+    // Sets the autoguider socket's relays to `bits` (west 1, south 2, north 4, east 8).
+    bool SetRelays(std::uint8_t bits, std::string& why);
+    // Moves the filter wheel to `position` (1 … 8).
+    bool SelectFilter(int position, std::string& why);
+
+    // The measured transfer time of one full field, in milliseconds.
+    int FieldTransferMs() const { return field_ms_; }
+
+private:
+    bool ReadOk(unsigned long expected, std::string& why) const;
+    bool WaitReleased(std::uint32_t deadline, StopFlag& stop);
+    std::mutex camera_;
+    std::unique_ptr<platform::CameraBus> bus_;
+    bool open_ = false;
+    int field_ms_ = 3000;
+};
+
+// The mode a request runs in: the progressive mode reads its second field
+// after the first has been transferred, so an exposure shorter than that
+// transfer would give the second field several times the light; such a request
+// takes the interlaced mode (two exposures of the full length) instead.
+ReadoutMode effective_mode(ReadoutMode asked, int ms, int field_transfer_ms);
+
+// Text of a mode, as the driver's switch shows it.
+const char* mode_label(ReadoutMode mode);
+
+}  // namespace hvk_indi
