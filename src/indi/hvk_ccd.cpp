@@ -8,9 +8,14 @@
 
 #include "camera/commands.h"
 #include "camera/readout.h"
+#include "files/auto_save.h"
 #include "files/fits.h"
+#include "guide/guide_settings.h"
 #include "platform/host.h"
+#include "scope/scope_state.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_rows.h"
 
 namespace hvk_indi {
 
@@ -25,6 +30,17 @@ constexpr double kMaxGuiderExposure = 3600.0;
 // Pixel size of the main sensor, micrometres (binning 2 × 2 doubles both).
 constexpr float kPixelWidth = 11.6f;
 constexpr float kPixelHeight = 11.2f;
+
+// The settings file's table, gathered from its owners as the program does,
+// so the driver reads the same file the same way.
+void install_settings_table() {
+    static const bool installed = [] {
+        install_settings_rows(gather_settings_rows(
+            {&settings_own_rows(), &files_settings_rows(), &guide_settings_rows(), &scope_settings_rows()}));
+        return true;
+    }();
+    (void)installed;
+}
 
 // Relay bits of the autoguider socket.
 constexpr std::uint8_t kWest = 1, kSouth = 2, kNorth = 4, kEast = 8;
@@ -121,6 +137,7 @@ bool HvkCcd::updateProperties() {
 bool HvkCcd::Connect() {
     // The program's settings file gives the filter wheel's names and port and
     // the field correction; a missing file leaves the defaults.
+    install_settings_table();
     LoadINIFile();
     platform_.TakeMessages();
     std::string why;
