@@ -21,6 +21,7 @@
 
 #include "platform/desktop_prefs.h"
 #include "platform/night_vision.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dc.h"
 
 namespace platform::qt {
@@ -205,6 +206,10 @@ MainWindow::MainWindow(MainWindowLogic& window_logic, const MainWindowSpec& spec
     refresh_.start();
     refresh_commands();
 
+    close_retry_.setSingleShot(true);
+    close_retry_.setInterval(100);
+    QObject::connect(&close_retry_, &QTimer::timeout, this, [this] { close(); });
+
     place_first(spec);
 }
 
@@ -258,6 +263,7 @@ void MainWindow::remember_place() {
 MainWindow::~MainWindow() {
     logic = nullptr;
     refresh_.stop();
+    close_retry_.stop();
     if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -459,8 +465,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (logic && !logic->OnClose()) {
         e->ignore();
+        close_retry_.stop();
         return;
     }
+    // A command is still at work under this event: a long operation pumping,
+    // or a modal loop that has just been answered (Take Photo pressed) whose
+    // command goes on once the loop returns. Closing now would hide every
+    // window and end the main loop while that work carried on unseen. The
+    // close is asked again until the work has returned; by then a run it
+    // started asks the user first, like a close during the run.
+    if (work_in_progress()) {
+        e->ignore();
+        close_retry_.start();
+        return;
+    }
+    close_retry_.stop();
     QMainWindow::closeEvent(e);
     if (e->isAccepted() && isVisible()) remember_place();
     // Closing the main window ends the program's main loop even while a

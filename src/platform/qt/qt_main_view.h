@@ -65,6 +65,8 @@ public:
     // Shows the window for the first time, maximised when it was left so.
     void show_first();
     const std::vector<ToolButtonSpec>& toolbar_spec() const { return toolbar_spec_; }
+    // A close was agreed to while a command was still at work and waits for it.
+    bool close_pending() const { return close_retry_.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +94,7 @@ private:
     std::vector<ToolButtonSpec> toolbar_spec_;
     std::vector<QAction*> bar_commands_;   // command items directly on the menu bar
     QTimer refresh_;
+    QTimer close_retry_;   // a close put off while a command was still at work
 };
 
 class QtMainView : public MainView {
