@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/help_file.h"
+#include "platform/night_vision.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_help.h"
@@ -226,6 +227,10 @@ public:
         QMessageBox box(qicon, QString::fromStdString(caption), QString::fromStdString(text), set,
                         QApplication::activeWindow());
         box.setDefaultButton(def);
+        // The style's icons are in colour: in night vision the box shows them in red.
+        if (night_vision() && qicon != QMessageBox::NoIcon) {
+            box.setIconPixmap(QPixmap::fromImage(night_image(box.iconPixmap().toImage())));
+        }
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok: return IDOK;
@@ -323,6 +328,7 @@ public:
         if (!on) {
             app->setPalette(app->style()->standardPalette());
             app->setStyleSheet(QString());
+            if (help_) help_->night_vision_changed();
             return;
         }
         const QColor black(0, 0, 0), dark(40, 0, 0), red(200, 0, 0), dim(110, 0, 0);
@@ -351,6 +357,7 @@ public:
             "QMenuBar, QMenu, QToolBar, QStatusBar { background: black; color: rgb(200,0,0); }"
             "QMenu::item:selected, QMenuBar::item:selected { background: rgb(70,0,0); }"
             "QToolTip { background: black; color: rgb(200,0,0); border: 1px solid rgb(110,0,0); }");
+        if (help_) help_->night_vision_changed();
     }
 
     bool Print(const std::string&) override { return false; }
