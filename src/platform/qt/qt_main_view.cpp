@@ -235,16 +235,49 @@ void MainWindow::place_first(const MainWindowSpec& spec) {
     const Rect available{desk.left(), desk.top(), desk.left() + desk.width() - m.left() - m.right(),
                          desk.top() + desk.height() - m.top() - m.bottom()};
     const Rect r = place_main_window(available, w, h, saved ? std::optional<Rect>(saved->rect) : std::nullopt);
-    move(r.left, r.top);
     resize(r.width(), r.height());
+    move(r.left, r.top);
     open_maximized_ = saved && saved->maximized;
 }
 
 void MainWindow::show_first() {
     if (open_maximized_) {
         showMaximized();
-    } else {
-        show();
+        return;
+    }
+    show();
+    // The place was given for the frame, whose size is only known once a
+    // window manager has framed the window: then the frame is brought back
+    // on the screen if its title bar went above the top edge (or its border
+    // past the left one).
+    keep_frame_on_screen_ = true;
+    keep_frame_on_screen();
+    // Framing brings no event of its own, and the window manager may place
+    // the frame more than once: look again for a while.
+    for (int ms = 50; ms <= 3000; ms += 50) {
+        QTimer::singleShot(ms, this, [this, ms] {
+            keep_frame_on_screen();
+            if (ms == 3000) keep_frame_on_screen_ = false;
+        });
+    }
+}
+
+void MainWindow::keep_frame_on_screen() {
+    if (!keep_frame_on_screen_ || isMaximized() || isFullScreen()) return;
+    QWindow* handle = windowHandle();
+    if (!handle) return;
+    const QMargins m = handle->frameMargins();
+    if (m.isNull()) return;   // not framed (yet)
+    QScreen* screen = handle->screen();
+    if (!screen) return;
+    const QRect desk = screen->availableGeometry();
+    // From the native window: the widget's own idea of its frame may still
+    // be the one from before the framing.
+    const QPoint client = handle->position();
+    const int left = std::max(client.x() - m.left(), desk.left());
+    const int top = std::max(client.y() - m.top(), desk.top());
+    if (left != client.x() - m.left() || top != client.y() - m.top()) {
+        handle->setPosition(left + m.left(), top + m.top());
     }
 }
 

@@ -79,6 +79,7 @@ private:
     void update_indicators(QKeyEvent* e);
     void place_first(const MainWindowSpec& spec);
     void remember_place();
+    void keep_frame_on_screen();
 
     ViewArea* area_ = nullptr;
     ContentWidget* content_ = nullptr;
@@ -91,6 +92,7 @@ private:
     bool caps_ = false;
     bool num_lock_ = false;
     bool open_maximized_ = false;
+    bool keep_frame_on_screen_ = false;   // the first framing is still to be checked
     std::vector<ToolButtonSpec> toolbar_spec_;
     std::vector<QAction*> bar_commands_;   // command items directly on the menu bar
     QTimer refresh_;
