@@ -30,7 +30,7 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: hvk_r4 [--camera sim|usb[:VID:PID]]\n"
         "       hvk_r4 --headless --script FILE|- [--camera ...] [--clock real|virtual]\n"
-        "              [--epoch YYYY-MM-DDTHH:MM:SS] [--trace serial]\n"
+        "              [--epoch YYYY-MM-DDTHH:MM:SS] [--trace serial|relay]...\n"
         "       hvk_r4 --udev-rule VID:PID\n"
         "  --camera      camera interface: the simulator or a USB device (hex ids);\n"
         "                default $HVK_R4_CAMERA, else usb\n"
@@ -47,6 +47,8 @@ void usage(std::FILE* to) {
         "                computer's time, e.g. 2025-01-01T18:50:00\n"
         "  --trace serial  script mode's transcript shows every byte written to and\n"
         "                read from the camera's serial ports (the mount, the filter wheel)\n"
+        "  --trace relay   script mode's transcript shows every change of the\n"
+        "                autoguider socket's relays (--trace serial,relay for both)\n"
         "Files go to $HVK_R4_ROOT, else $XDG_DATA_HOME/hvk_r4, else ~/.local/share/hvk_r4.\n",
         to);
 }
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string script_path;
     std::optional<std::string> clock_choice, epoch_text;   // as given, when given
-    bool trace_serial = false;
+    bool trace_serial = false, trace_relay = false;
     if (const char* env = std::getenv("HVK_R4_CAMERA"); env && *env) camera_choice = env;
 
     for (int i = 1; i < argc; ++i) {
@@ -174,12 +176,23 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--epoch=", 0) == 0) {
             epoch_text = a.substr(8);
         } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
-            const std::string what = a == "--trace" ? value("--trace") : a.substr(8);
-            if (what != "serial") {
-                std::fprintf(stderr, "hvk_r4: unknown trace '%s' (use serial)\n", what.c_str());
-                return 2;
+            // One or more of serial and relay: repeated, or separated by commas.
+            const std::string list = a == "--trace" ? value("--trace") : a.substr(8);
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t comma = list.find(',', from);
+                const std::string what = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                if (what == "serial") {
+                    trace_serial = true;
+                } else if (what == "relay") {
+                    trace_relay = true;
+                } else {
+                    std::fprintf(stderr, "hvk_r4: unknown trace '%s' (use serial or relay)\n", what.c_str());
+                    return 2;
+                }
+                if (comma == std::string::npos) break;
+                from = comma + 1;
             }
-            trace_serial = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -195,7 +208,7 @@ int main(int argc, char** argv) {
     }
 
     const bool script_mode = headless || !script_path.empty();
-    if (!script_mode && (clock_choice || epoch_text || trace_serial)) {
+    if (!script_mode && (clock_choice || epoch_text || trace_serial || trace_relay)) {
         std::fprintf(stderr,
                      "hvk_r4: --clock, --epoch and --trace belong to script mode (--headless --script FILE)\n");
         return 2;
@@ -222,8 +235,10 @@ int main(int argc, char** argv) {
         }
         backend.SetTranscriptStream(&std::cout);
         if (trace_serial) platform::headless::start_serial_trace(backend);
+        if (trace_relay) platform::headless::start_relay_trace(backend);
         const int rc = run_program(backend);
         platform::headless::stop_serial_trace();
+        platform::headless::stop_relay_trace();
         return rc;
     }
 

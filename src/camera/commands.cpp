@@ -201,6 +201,7 @@ void CheckSerialReturn(int port) {
 void NoctlinkWrite() {
     header(kToDevice, kRelays, Noctlinkcommand, kMainCamera, 0);
     send(kSetupBytes);
+    platform::note_relays(Noctlinkcommand);
 }
 
 void change_filterbox_filter() {

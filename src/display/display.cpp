@@ -11,7 +11,6 @@
 #include "display/histogram_values.h"
 #include "core/messages.h"
 #include "core/replace_file.h"
-#include "platform/night_vision.h"
 #include "platform/paths.h"
 
 double max_stretch_mult = 25.0;
@@ -221,7 +220,6 @@ void display_palette(platform::Color out[256]) {
             const auto v = static_cast<std::uint8_t>(curve ? pal_table[i] : i);
             out[i] = {v, v, v};
         }
-        if (platform::night_vision()) out[i] = platform::night_red(out[i]);
     }
 }
 

@@ -1,7 +1,8 @@
-// "Night Vision (Red)": the whole program red on black, the picture shown
-// through a red palette (the colours of the palette in force, false colour and
-// stretches included, mapped to red by their grey level). Kept across runs in
-// the desktop preferences file.
+// "Night Vision (Red)": the whole program red on black, every picture drawn in
+// reds (the colours of the palette in force, false colour and stretches
+// included, mapped to red by their grey level, as the platform draws them; the
+// display files keep their own colours). Kept across runs in the desktop
+// preferences file.
 #pragma once
 #include "platform/main_view.h"
 

@@ -9,7 +9,17 @@ SerialWatcher& watcher() {
     static SerialWatcher w;
     return w;
 }
+RelayWatcher& relay_watcher() {
+    static RelayWatcher w;
+    return w;
+}
 }  // namespace
+
+void watch_relays(RelayWatcher w) { relay_watcher() = std::move(w); }
+
+void note_relays(int bits) {
+    if (relay_watcher()) relay_watcher()(bits);
+}
 
 void watch_serial(SerialWatcher w) { watcher() = std::move(w); }
 

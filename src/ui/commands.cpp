@@ -86,7 +86,7 @@ std::vector<platform::MenuSpec> build_menus() {
     static const Bar bar[] = {
         {MenuId::File, "&File"},         {MenuId::Edit, "&Edit"},          {MenuId::View, "&View"},
         {MenuId::Label, "&Label"},       {MenuId::Contrast, "&Contrast"},  {MenuId::Filters, "Filter&s "},
-        {MenuId::Merging, "&Merging"},   {MenuId::Histogram, "&Histogram"}, {MenuId::Help, "Help"},
+        {MenuId::Merging, "&Merging"},   {MenuId::Histogram, "&Histogram"}, {MenuId::Help, "Hel&p"},
     };
     std::vector<platform::MenuSpec> menus;
     for (const auto& b : bar) {

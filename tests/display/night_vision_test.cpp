@@ -26,7 +26,7 @@ Rgb display_colour(const std::filesystem::path& bmp, int i) {
             static_cast<unsigned char>(bytes[at])};
 }
 
-TEST(NightVision, StaysOnAcrossRunsAndTurnsThePictureRed) {
+TEST(NightVision, StaysOnAcrossRunsAndKeepsTheDisplayFilesColours) {
     const ScratchDir dir("hvk_night");
     const auto root = dir / "root";
     const ScriptRun first = run_script_in(dir / "one", root, "command " + std::to_string(CM_NIGHTVISION) + "\n");
@@ -36,15 +36,17 @@ TEST(NightVision, StaysOnAcrossRunsAndTurnsThePictureRed) {
     std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("night_vision=1"), std::string::npos) << text;
 
-    // The next session starts red: the first picture is already shown in reds.
+    // The next session starts red. The display file keeps the picture's own
+    // colours (the desktop draws them in reds, and a print or copy of the
+    // picture is not red).
     const ScriptRun second = run_script_in(dir / "two", root, "wait 10\n");
     ASSERT_EQ(second.code, 0);
     EXPECT_TRUE(second.has(R"("event":"night-vision","on":true)"));
     EXPECT_FALSE(second.has(R"("event":"night-vision","on":false)"));
     const Rgb c = display_colour(root / "hvk_r4.bmp", 200);
     EXPECT_EQ(c.r, 200);
-    EXPECT_EQ(c.g, 0);
-    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(c.g, 200);
+    EXPECT_EQ(c.b, 200);
 
     // Switched off again, the grey palette comes back.
     const ScriptRun third = run_script_in(dir / "three", root, "command " + std::to_string(CM_NIGHTVISION) + "\n");

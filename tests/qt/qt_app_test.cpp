@@ -49,7 +49,7 @@ TEST_F(QtApp, MainWindowHasCaptionMenusAndToolBarFromTheTable) {
     QStringList titles;
     for (QAction* a : win->menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Label", "&Contrast", "Filter&s ", "&Merging",
-                                   "&Histogram", "Help"}));
+                                   "&Histogram", "Hel&p"}));
     const QMenu* file = win->menuBar()->actions().at(0)->menu();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->actions().at(0)->text(), "&Open...\tCTL+O");

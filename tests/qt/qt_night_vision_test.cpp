@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QImage>
 #include <QPalette>
 
 #include "analysis/histogram.h"
@@ -49,13 +50,23 @@ TEST_F(QtNightVision, WindowDialogAndPictureTurnRedOnBlackAndBack) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(red_on_black(dialog->palette()));
 
-    // The picture: every colour of the shown bitmap is a red.
+    // The picture: every pixel of the window's content is drawn in reds; the
+    // bitmap itself keeps its grey palette.
     ASSERT_TRUE(app.MainWindow()->Dib);
-    for (const auto& c : app.MainWindow()->Dib->palette) {
-        EXPECT_EQ(c.g, 0);
-        EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(app.MainWindow()->Dib->palette[200].g, 200);
+    QWidget* content = win->findChild<QWidget*>("content");
+    ASSERT_NE(content, nullptr);
+    const QImage shown = content->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int not_red = 0, lit = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            not_red += qGreen(p) != 0 || qBlue(p) != 0;
+            lit += qRed(p) > 0;
+        }
     }
-    EXPECT_EQ(app.MainWindow()->Dib->palette[200].r, 200);
+    EXPECT_EQ(not_red, 0);
+    EXPECT_GT(lit, 0);
 
     app.MainWindow()->SendCommand(CM_NIGHTVISION);
     EXPECT_FALSE(platform::night_vision());

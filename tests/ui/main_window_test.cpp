@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <set>
+#include <string>
 
 #include "core/command_ids.h"
 #include "core/state.h"
@@ -34,10 +36,19 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
     std::vector<std::string> titles;
     for (const auto& m : menus) titles.push_back(m.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "&Label", "&Contrast", "Filter&s ",
-                                                "&Merging", "&Histogram", "Help"}));
+                                                "&Merging", "&Histogram", "Hel&p"}));
     EXPECT_EQ(menus[3].command, CM_LABEL);
     EXPECT_TRUE(menus[3].items.empty());
     EXPECT_EQ(menus[7].command, CM_HISTOGRAM);
+    // Each title on the menu bar has an Alt letter of its own: Alt+H is the
+    // histogram, Alt+P the Help menu.
+    std::set<char> letters;
+    for (const auto& t : titles) {
+        const auto amp = t.find('&');
+        ASSERT_NE(amp, std::string::npos) << t;
+        EXPECT_TRUE(letters.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(t[amp + 1])))).second)
+            << t << " shares its Alt letter";
+    }
 
     // Item counts, and the items each separator follows.
     struct Expect {

@@ -135,8 +135,10 @@ int HeadlessBackend::Pump(const PressHook& hook, std::uint32_t idle_ms) {
 void HeadlessBackend::Dispatch(const Event& e, const PressHook& hook) {
     switch (e.kind) {
     case Event::Key:
-        if (hook) hook(Press::Key);
-        if (logic_) logic_->OnKeyDown(e.key);
+        // A key with Alt held works the menus (Alt+X is Exit): as on the
+        // desktop it is not a stop request. Accelerators work here too.
+        if (hook && !e.key.alt) hook(Press::Key);
+        if (!Accelerate(e.key) && logic_) logic_->OnKeyDown(e.key);
         break;
     case Event::Click:
         if (hook) hook(e.right ? Press::RightButton : Press::LeftButton);
@@ -156,6 +158,17 @@ void HeadlessBackend::Dispatch(const Event& e, const PressHook& hook) {
         DoEventLine(e.line, hook);
         break;
     }
+}
+
+bool HeadlessBackend::Accelerate(const KeyStroke& k) {
+    if (!view_ || !logic_) return false;
+    for (const auto& a : view_->spec().accelerators) {
+        if (a.key == k) {
+            if (logic_->QueryCommand(a.command).enabled) logic_->OnCommand(a.command);
+            return true;
+        }
+    }
+    return false;
 }
 
 HeadlessDialogPeer* HeadlessBackend::FindOpen(int resource) const {

@@ -137,6 +137,8 @@ private:
     };
     void QueueDue();
     void Dispatch(const Event& e, const PressHook& hook);
+    // Runs the accelerator of a key, if it has one (a greyed command does nothing).
+    bool Accelerate(const KeyStroke& k);
     void PaintIfNeeded();
     // Applies a "dialog ..." line; returns false when no open dialog takes it.
     bool ApplyDialogLine(const ScriptLine& l, bool modal_only_id, int modal_id);

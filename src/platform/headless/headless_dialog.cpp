@@ -1,6 +1,7 @@
 #include "platform/headless/headless_dialog.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_dc.h"
@@ -189,6 +190,34 @@ bool HeadlessDialogPeer::UserScroll(int id, ScrollCode code, int pos, bool has_p
         pos = c->pos;
     }
     dialog.EvScroll(id, code, pos);
+    return true;
+}
+
+bool HeadlessDialogPeer::UserClickPicture(int x, int y, bool right, std::string& why) {
+    // The picture's place is where the last paint drew its bitmap.
+    bool found = false;
+    int left = 0, top = 0;
+    for (const std::string& op : last_paint) {
+        std::istringstream in(op);
+        std::string kind;
+        int px = 0, py = 0;
+        if (in >> kind >> px >> py && kind == "dib") {
+            left = px;
+            top = py;
+            found = true;
+        }
+    }
+    if (!found) {
+        why = "dialog " + std::to_string(dialog.Resource()) + " shows no picture to click on";
+        return false;
+    }
+    const int dx = left + x, dy = top + y;
+    if (right) {
+        dialog.EvRButtonUp(dx, dy);
+    } else {
+        dialog.EvLButtonDown(dx, dy);
+        dialog.EvLButtonUp(dx, dy);
+    }
     return true;
 }
 

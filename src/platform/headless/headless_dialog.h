@@ -51,6 +51,9 @@ public:
     bool UserClick(int id, std::string& why);
     bool UserType(int id, const std::string& text, std::string& why);
     bool UserScroll(int id, ScrollCode code, int pos, bool has_pos, std::string& why);
+    // A click at (x, y) of the picture the dialog drew last (its top-left is
+    // 0, 0): press and release of the left button, or the right button's release.
+    bool UserClickPicture(int x, int y, bool right, std::string& why);
     void Close(int result);
 
     TDialog& dialog;

@@ -38,8 +38,11 @@ void HeadlessBackend::DoEventLine(const ScriptLine& l, const PressHook& hook) {
         return;
     }
     if (v == "dialog") {
-        // Clicking a dialog's button is a mouse-button press like any other.
+        // Clicking a dialog's button or picture is a mouse-button press like any other.
         if (hook && l.words.size() >= 3 && l.words[2] == "click") hook(Press::LeftButton);
+        if (hook && l.words.size() >= 5 && l.words[2] == "picture") {
+            hook(l.words.size() == 6 && l.words[5] == "right" ? Press::RightButton : Press::LeftButton);
+        }
         if (!ApplyDialogLine(l, false, 0)) Fatal(l.number, "no open dialog takes '" + l.text + "'");
         return;
     }
@@ -83,6 +86,10 @@ bool HeadlessBackend::ApplyDialogLine(const ScriptLine& l, bool modal_only, int 
                  .add("checked", c->checked)
                  .add("enabled", c->enabled)
                  .add("position", c->pos));
+    } else if (action == "picture") {
+        need(5);
+        const bool right = l.words.size() == 6 && l.words[5] == "right";
+        if (!p->UserClickPicture(l.int_at(3), l.int_at(4), right, why)) Fatal(l.number, why);
     } else if (action == "close") {
         need(4);
         const std::string& r = l.words[3];
@@ -114,15 +121,7 @@ bool HeadlessBackend::DoUserLine(const ScriptLine& l) {
         KeyStroke k;
         if (!parse_key(l.words[1], k)) Fatal(l.number, "unknown key '" + l.words[1] + "'");
         // At the idle window a key goes through the accelerators first.
-        if (view_) {
-            for (const auto& a : view_->spec().accelerators) {
-                if (a.key == k) {
-                    if (logic_->QueryCommand(a.command).enabled) logic_->OnCommand(a.command);
-                    return true;
-                }
-            }
-        }
-        if (logic_) logic_->OnKeyDown(k);
+        if (!Accelerate(k) && logic_) logic_->OnKeyDown(k);
     } else if (v == "click" && (l.words.size() == 3 || l.words.size() == 4)) {
         bool right = l.words.size() == 4 && l.words[3] == "right";
         if (l.words.size() == 4 && !right && l.words[3] != "left") Fatal(l.number, "click takes left or right");

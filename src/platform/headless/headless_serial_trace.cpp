@@ -15,4 +15,14 @@ void start_serial_trace(HeadlessBackend& backend) {
 
 void stop_serial_trace() { watch_serial({}); }
 
+void start_relay_trace(HeadlessBackend& backend) {
+    watch_relays([&backend, last = -1](int bits) mutable {
+        if (bits == last) return;
+        last = bits;
+        backend.Emit(JsonLine(backend.Now(), "relay").add("bits", bits));
+    });
+}
+
+void stop_relay_trace() { watch_relays({}); }
+
 }  // namespace platform::headless

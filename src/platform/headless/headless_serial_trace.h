@@ -11,4 +11,9 @@ namespace platform::headless {
 void start_serial_trace(HeadlessBackend& backend);
 void stop_serial_trace();
 
+// Script mode's relay trace: a "relay" transcript line with the relay bits
+// whenever they change (the first relay command always shows).
+void start_relay_trace(HeadlessBackend& backend);
+void stop_relay_trace();
+
 }  // namespace platform::headless

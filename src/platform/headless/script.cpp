@@ -65,6 +65,13 @@ bool check_dialog_line(const ScriptLine& l, std::string& reason) {
         }
         return true;
     }
+    if (action == "picture") {
+        if (n != 5 && n != 6) return form("picture X Y [left|right]");
+        if (!number_word(l, 3, kMinCoord, kMaxCoord, "an x coordinate", reason)) return false;
+        if (!number_word(l, 4, kMinCoord, kMaxCoord, "a y coordinate", reason)) return false;
+        if (n == 6 && l.words[5] != "left" && l.words[5] != "right") return form("picture X Y [left|right]");
+        return true;
+    }
     if (action == "close") {
         if (n != 4) return form("close RESULT");
         const std::string& r = l.words[3];

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
@@ -21,6 +24,7 @@
 #include <thread>
 
 #include "platform/help_file.h"
+#include "platform/night_vision.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_help.h"
@@ -29,6 +33,9 @@
 namespace platform::qt {
 
 namespace {
+
+// The nesting level of the program's main event loop while it runs (0 before).
+int g_main_loop_level = 0;
 
 // One active Pump call. The hook only sees presses dispatched at the loop
 // level the pump was entered at and while it is the innermost pump.
@@ -60,7 +67,7 @@ public:
         if (top && depth == 0 && receiver != idle_timer &&
             QThread::currentThread()->loopLevel() == top->loop_level) {
             ++top->events;
-            if (top->hook && *top->hook) press = press_of(event);
+            if (top->hook && *top->hook) press = press_of(receiver, event);
         }
         ++depth;
         struct Leave {
@@ -74,14 +81,67 @@ public:
     }
 
 private:
-    static std::optional<Press> press_of(QEvent* e) {
-        if (e->type() == QEvent::KeyPress) return Press::Key;
-        if (e->type() == QEvent::MouseButtonPress) {
+    static std::optional<Press> press_of(QObject* receiver, QEvent* e) {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            // Keys for an open menu work the menu.
+            if (QApplication::activePopupWidget()) return std::nullopt;
+            auto* k = static_cast<QKeyEvent*>(e);
+            return is_stop_key(k->key(), k->modifiers()) ? std::optional<Press>(Press::Key) : std::nullopt;
+        }
+        case QEvent::Shortcut: {
+            // An accelerator arrives as a shortcut event instead of a key press:
+            // it is a key press all the same, unless it is an Alt one.
+            const QKeySequence& seq = static_cast<QShortcutEvent*>(e)->key();
+            if (seq.isEmpty()) return std::nullopt;
+            const QKeyCombination c = seq[0];
+            return is_stop_key(c.key(), c.keyboardModifiers()) ? std::optional<Press>(Press::Key) : std::nullopt;
+        }
+        case QEvent::MouseButtonPress: {
+            if (on_menu(receiver)) return std::nullopt;
             auto b = static_cast<QMouseEvent*>(e)->button();
             if (b == Qt::LeftButton) return Press::LeftButton;
             if (b == Qt::RightButton) return Press::RightButton;
+            return std::nullopt;
         }
-        return std::nullopt;
+        default: return std::nullopt;
+        }
+    }
+
+    // A key that asks a running loop to stop. A modifier pressed on its own is
+    // the first half of a shortcut, not a key of its own; a key with Alt held
+    // belongs to the menus (their letters, and Alt+X for Exit), which must
+    // still work during a run without ending it first.
+    static bool is_stop_key(int key, Qt::KeyboardModifiers mods) {
+        switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+        case Qt::Key_unknown:
+            return false;
+        default: break;
+        }
+        return !(mods & Qt::AltModifier);
+    }
+
+    // The menu bar and open menus are the window's frame, not its content:
+    // choosing a command there (Exit included) does not stop a run on the way.
+    static bool on_menu(QObject* receiver) {
+        if (QApplication::activePopupWidget()) return true;
+        for (QObject* o = receiver; o; o = o->parent()) {
+            if (qobject_cast<QMenuBar*>(o) || qobject_cast<QMenu*>(o)) return true;
+            if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) break;
+        }
+        return false;
     }
 };
 
@@ -167,6 +227,10 @@ public:
         QMessageBox box(qicon, QString::fromStdString(caption), QString::fromStdString(text), set,
                         QApplication::activeWindow());
         box.setDefaultButton(def);
+        // The style's icons are in colour: in night vision the box shows them in red.
+        if (night_vision() && qicon != QMessageBox::NoIcon) {
+            box.setIconPixmap(QPixmap::fromImage(night_image(box.iconPixmap().toImage())));
+        }
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok: return IDOK;
@@ -264,6 +328,7 @@ public:
         if (!on) {
             app->setPalette(app->style()->standardPalette());
             app->setStyleSheet(QString());
+            if (help_) help_->night_vision_changed();
             return;
         }
         const QColor black(0, 0, 0), dark(40, 0, 0), red(200, 0, 0), dim(110, 0, 0);
@@ -292,6 +357,7 @@ public:
             "QMenuBar, QMenu, QToolBar, QStatusBar { background: black; color: rgb(200,0,0); }"
             "QMenu::item:selected, QMenuBar::item:selected { background: rgb(70,0,0); }"
             "QToolTip { background: black; color: rgb(200,0,0); border: 1px solid rgb(110,0,0); }");
+        if (help_) help_->night_vision_changed();
     }
 
     bool Print(const std::string&) override { return false; }
@@ -305,7 +371,14 @@ public:
         return std::make_unique<QtMainView>(logic, spec);
     }
 
-    int Run() override { return QApplication::exec(); }
+    int Run() override {
+        // Loops below this one are run by commands still at work.
+        const int saved = g_main_loop_level;
+        g_main_loop_level = QThread::currentThread()->loopLevel() + 1;
+        const int rc = QApplication::exec();
+        g_main_loop_level = saved;
+        return rc;
+    }
 
 private:
     // The icon from the desktop's theme, else from the hicolor folders beside
@@ -352,6 +425,12 @@ private:
 };
 
 }  // namespace
+
+bool work_in_progress() {
+    auto* app = dynamic_cast<PumpApplication*>(QCoreApplication::instance());
+    if (app && !app->frames.empty()) return true;
+    return QThread::currentThread()->loopLevel() > g_main_loop_level;
+}
 
 std::unique_ptr<platform::Backend> make_backend(int& argc, char** argv) {
     return std::make_unique<QtBackend>(argc, argv);

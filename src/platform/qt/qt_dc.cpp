@@ -25,6 +25,49 @@ QImage dib_to_image(const Dib& dib) {
     return img;
 }
 
+QImage night_image(const QImage& image) {
+    if (!night_vision() || image.isNull()) return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = row[x];
+            const Color c = night_red(Color{static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
+                                            static_cast<std::uint8_t>(qBlue(p))});
+            row[x] = qRgba(c.r, c.g, c.b, qAlpha(p));
+        }
+    }
+    return out;
+}
+
+QIcon night_icon(const QIcon& icon) {
+    if (!night_vision() || icon.isNull()) return icon;
+    QIcon out;
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty()) sizes = {QSize(16, 16), QSize(32, 32), QSize(64, 64)};
+    for (const QSize& size : sizes) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            out.addPixmap(QPixmap::fromImage(night_image(icon.pixmap(size, mode).toImage())), mode);
+        }
+    }
+    return out;
+}
+
+// The bitmap as it is shown: in night vision its palette becomes reds.
+static QImage shown_image(const Dib& dib) {
+    QImage img = dib_to_image(dib);
+    if (night_vision() && !img.isNull()) {
+        QList<QRgb> table = img.colorTable();
+        for (QRgb& e : table) {
+            const Color c = night_red(Color{static_cast<std::uint8_t>(qRed(e)), static_cast<std::uint8_t>(qGreen(e)),
+                                            static_cast<std::uint8_t>(qBlue(e))});
+            e = qRgb(c.r, c.g, c.b);
+        }
+        img.setColorTable(table);
+    }
+    return img;
+}
+
 QtDC::QtDC(QPainter& painter)
     : p_(painter), pen_(QColor(Qt::black), 1), brush_(to_qcolor(Color{255, 255, 255})), text_(Qt::black) {
     // Everything the system draws is pixel-exact: no antialiasing, no smoothing.
@@ -81,13 +124,13 @@ void QtDC::DrawText(const std::string& text, const Rect& r, TextAlign align) {
 
 void QtDC::DrawDib(int x, int y, const Dib& dib) {
     if (!dib.valid()) return;
-    p_.drawImage(QPoint(x, y), dib_to_image(dib));
+    p_.drawImage(QPoint(x, y), shown_image(dib));
 }
 
 void QtDC::StretchDib(const Rect& dest, const Dib& dib) {
     if (!dib.valid() || dest.width() <= 0 || dest.height() <= 0) return;
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p_.drawImage(QRect(dest.left, dest.top, dest.width(), dest.height()), dib_to_image(dib));
+    p_.drawImage(QRect(dest.left, dest.top, dest.width(), dest.height()), shown_image(dib));
 }
 
 void QtDC::Polyline(const std::vector<Point>& points) {

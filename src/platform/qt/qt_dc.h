@@ -1,6 +1,7 @@
 // The Qt drawing surface: the platform DC primitives over a QPainter.
 #pragma once
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -17,6 +18,11 @@ QColor to_qcolor(Color c);
 // A deep copy of the bitmap as an 8-bit indexed image whose colour table is
 // the bitmap's palette (all 256 entries, so every index is valid).
 QImage dib_to_image(const Dib& dib);
+
+// Night vision: an image or icon as its reds, each pixel the red of its grey
+// level (night_red), transparency kept; unchanged when night vision is off.
+QImage night_image(const QImage& image);
+QIcon night_icon(const QIcon& icon);
 
 class QtDC : public DC {
 public:

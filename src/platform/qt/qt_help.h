@@ -8,9 +8,19 @@
 
 namespace platform::qt {
 
+// The guide's pages; in night vision their pictures come in reds.
+class HelpBrowser : public QTextBrowser {
+public:
+    explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent) {}
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
 class HelpWindow : public QWidget {
 public:
     HelpWindow();
+
+    // Shows the page again in the colours night vision now asks for.
+    void night_vision_changed();
 
     // Opens the page (a local file) and brings the window to the front. The
     // first page opened is the one Contents returns to.
@@ -23,6 +33,10 @@ public:
 
 private:
     void update_title();
+    void set_icons();
+    // In night vision: the page's text red, its backgrounds black, whatever
+    // colours its style gives them.
+    void recolour_page();
 
     QTextBrowser* browser_ = nullptr;
     QAction* back_ = nullptr;

@@ -21,6 +21,7 @@
 
 #include "platform/desktop_prefs.h"
 #include "platform/night_vision.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dc.h"
 
 namespace platform::qt {
@@ -205,6 +206,10 @@ MainWindow::MainWindow(MainWindowLogic& window_logic, const MainWindowSpec& spec
     refresh_.start();
     refresh_commands();
 
+    close_retry_.setSingleShot(true);
+    close_retry_.setInterval(100);
+    QObject::connect(&close_retry_, &QTimer::timeout, this, [this] { close(); });
+
     place_first(spec);
 }
 
@@ -230,16 +235,49 @@ void MainWindow::place_first(const MainWindowSpec& spec) {
     const Rect available{desk.left(), desk.top(), desk.left() + desk.width() - m.left() - m.right(),
                          desk.top() + desk.height() - m.top() - m.bottom()};
     const Rect r = place_main_window(available, w, h, saved ? std::optional<Rect>(saved->rect) : std::nullopt);
-    move(r.left, r.top);
     resize(r.width(), r.height());
+    move(r.left, r.top);
     open_maximized_ = saved && saved->maximized;
 }
 
 void MainWindow::show_first() {
     if (open_maximized_) {
         showMaximized();
-    } else {
-        show();
+        return;
+    }
+    show();
+    // The place was given for the frame, whose size is only known once a
+    // window manager has framed the window: then the frame is brought back
+    // on the screen if its title bar went above the top edge (or its border
+    // past the left one).
+    keep_frame_on_screen_ = true;
+    keep_frame_on_screen();
+    // Framing brings no event of its own, and the window manager may place
+    // the frame more than once: look again for a while.
+    for (int ms = 50; ms <= 3000; ms += 50) {
+        QTimer::singleShot(ms, this, [this, ms] {
+            keep_frame_on_screen();
+            if (ms == 3000) keep_frame_on_screen_ = false;
+        });
+    }
+}
+
+void MainWindow::keep_frame_on_screen() {
+    if (!keep_frame_on_screen_ || isMaximized() || isFullScreen()) return;
+    QWindow* handle = windowHandle();
+    if (!handle) return;
+    const QMargins m = handle->frameMargins();
+    if (m.isNull()) return;   // not framed (yet)
+    QScreen* screen = handle->screen();
+    if (!screen) return;
+    const QRect desk = screen->availableGeometry();
+    // From the native window: the widget's own idea of its frame may still
+    // be the one from before the framing.
+    const QPoint client = handle->position();
+    const int left = std::max(client.x() - m.left(), desk.left());
+    const int top = std::max(client.y() - m.top(), desk.top());
+    if (left != client.x() - m.left() || top != client.y() - m.top()) {
+        handle->setPosition(left + m.left(), top + m.top());
     }
 }
 
@@ -258,6 +296,7 @@ void MainWindow::remember_place() {
 MainWindow::~MainWindow() {
     logic = nullptr;
     refresh_.stop();
+    close_retry_.stop();
     if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -459,8 +498,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (logic && !logic->OnClose()) {
         e->ignore();
+        close_retry_.stop();
         return;
     }
+    // A command is still at work under this event: a long operation pumping,
+    // or a modal loop that has just been answered (Take Photo pressed) whose
+    // command goes on once the loop returns. Closing now would hide every
+    // window and end the main loop while that work carried on unseen. The
+    // close is asked again until the work has returned; by then a run it
+    // started asks the user first, like a close during the run.
+    if (work_in_progress()) {
+        e->ignore();
+        close_retry_.start();
+        return;
+    }
+    close_retry_.stop();
     QMainWindow::closeEvent(e);
     if (e->isAccepted() && isVisible()) remember_place();
     // Closing the main window ends the program's main loop even while a

@@ -65,6 +65,8 @@ public:
     // Shows the window for the first time, maximised when it was left so.
     void show_first();
     const std::vector<ToolButtonSpec>& toolbar_spec() const { return toolbar_spec_; }
+    // A close was agreed to while a command was still at work and waits for it.
+    bool close_pending() const { return close_retry_.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +79,7 @@ private:
     void update_indicators(QKeyEvent* e);
     void place_first(const MainWindowSpec& spec);
     void remember_place();
+    void keep_frame_on_screen();
 
     ViewArea* area_ = nullptr;
     ContentWidget* content_ = nullptr;
@@ -89,9 +92,11 @@ private:
     bool caps_ = false;
     bool num_lock_ = false;
     bool open_maximized_ = false;
+    bool keep_frame_on_screen_ = false;   // the first framing is still to be checked
     std::vector<ToolButtonSpec> toolbar_spec_;
     std::vector<QAction*> bar_commands_;   // command items directly on the menu bar
     QTimer refresh_;
+    QTimer close_retry_;   // a close put off while a command was still at work
 };
 
 class QtMainView : public MainView {
