@@ -17,3 +17,9 @@ void field_ratio_row(const unsigned short* above, const unsigned short* row, con
 // becomes ⌊m / F⌋ + b limited to 0 … 65535.
 void field_correct_row(const unsigned short* above, unsigned short* row, const unsigned short* below, int b,
                        int x0, int x1, float intercept, float slope);
+
+// Adds the ratios of one row (as field_ratio_row left them, n of them) to the
+// bins: sum[bin] += ratio and count[bin] += 1 for each used sample, every
+// bin's additions in the order of the samples, so each sum is rounded exactly
+// as a plain loop rounds it.
+void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, long* count);

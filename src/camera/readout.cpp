@@ -214,9 +214,7 @@ void correct_variation(unsigned short* fredptr) {
     // 2. Ratio of each odd-row sample to the mean of its neighbours, binned by
     // the sample's brightness (257 levels per bin), from well-exposed places
     // where the two neighbours agree. The ratios of a row are computed
-    // together; they are then added to their bins one by one in the order of
-    // the samples, so every bin's sum is rounded exactly as a plain loop
-    // rounds it. A run of samples in one bin is summed in a register.
+    // together, then added to their bins in the order of the samples.
     constexpr int x0 = 10, x1 = 740;
     float ratio[257] = {};
     long count[257] = {};
@@ -225,28 +223,7 @@ void correct_variation(unsigned short* fredptr) {
     for (int y = 7; y <= 571; y += 2) {
         const unsigned short* row = fredptr + y * w;
         field_ratio_row(row - w, row, row + w, b, x0, x1, row_ratio, row_bin);
-        int bin = -1;
-        float run = 0.0f;
-        long run_count = 0;
-        for (int k = 0; k <= x1 - x0; ++k) {
-            const int kb = row_bin[k];
-            if (kb < 0) continue;
-            if (kb != bin) {
-                if (bin >= 0) {
-                    ratio[bin] = run;
-                    count[bin] += run_count;
-                }
-                bin = kb;
-                run = ratio[bin];
-                run_count = 0;
-            }
-            run += row_ratio[k];
-            ++run_count;
-        }
-        if (bin >= 0) {
-            ratio[bin] = run;
-            count[bin] += run_count;
-        }
+        field_ratio_sums(row_ratio, row_bin, x1 - x0 + 1, ratio, count);
     }
 
     // 3. Mean ratio of each inner bin.
