@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "display/display_kernels.h"
 #include "display/histogram_values.h"
 #include "core/messages.h"
 #include "core/replace_file.h"
@@ -94,10 +95,7 @@ void resample_rz(const unsigned short* plane, unsigned char* dest) {
         const float* top = horizontal(upper, nullptr);
         const float* bottom = horizontal(lower, top);
         unsigned char* out = dest + static_cast<long>(i) * kRzWidth;
-        for (int j = 0; j < kRzWidth - 1; ++j) {
-            const float val = top[j] + (bottom[j] - top[j]) * fy;
-            out[j] = val >= 256.0f ? 255 : static_cast<unsigned char>(static_cast<int>(val));
-        }
+        blend_rows(top, bottom, fy, out, kRzWidth - 1);
         // The last column blends the upper row with itself.
         const float t = top[kRzWidth - 1];
         const float val = t + (t - t) * fy;
