@@ -160,6 +160,11 @@ void focus(SoakBackend& b, TNoct_rz4App& app, double hours) {
 // buffer of a whole session (the frame read at its end included) exists.
 void guided(const char* what, guiding_session::Mode mode, double hours) {
     guiding_session::Rig rig;
+    // The runs before leave the camera dialog's choices behind; these are
+    // single exposures, one per session.
+    continuous = 0;
+    series_exposure = 0;
+    no_images = 1;
     slewx = 3;
     slewy = 2;
     guider_slewx = 2;
