@@ -1,11 +1,14 @@
 // Guiding on the simulator and the virtual clock: 30-minute sessions of
 // unguided tracking, main-camera guiding, self-guiding during one 30-minute
 // exposure and guider-camera guiding, each reporting the RMS and peak error
-// of the star's true position (main-sensor pixels) and the pulses sent; and
+// of the star's true position (main-sensor pixels) from where it was when the
+// star was picked, that error's mean (offset_px: where the guiding holds the
+// star) and its scatter about that mean (scatter_px), and the pulses sent; and
 // the CPU time of one guider cycle apart from its exposure (read, filter,
 // bitmap, centroid, correction).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,6 +48,8 @@ void Session(benchmark::State& state, Mode mode) {
         state.counters["rms_x_px"] = r.rms_x;
         state.counters["rms_y_px"] = r.rms_y;
         state.counters["peak_px"] = r.peak;
+        state.counters["offset_px"] = std::hypot(r.mean_x, r.mean_y);
+        state.counters["scatter_px"] = r.scatter;
         state.counters["pulses"] = static_cast<double>(r.pulses);
         state.counters["lost"] = r.lost ? 1 : 0;
     }

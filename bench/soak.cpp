@@ -2,7 +2,12 @@
 // exposures (and an hour of focus frames at their fastest) through the same
 // code an observer uses, to show that memory and open files stay flat.
 //
-//   hvk_soak [--exposure-hours H] [--focus-hours H]
+//   hvk_soak [--exposure-hours H] [--focus-hours H] [--selfguide-hours H] [--guider-hours H]
+//
+// Then self-guided exposures of an hour each, back to back, and guider-camera
+// guiding in sessions of an hour, on a sky with drift, periodic error,
+// backlash and seeing (24 virtual hours each by default), with the worst
+// hour's guiding RMS and whether the star was ever lost.
 //
 // For each run it prints the resident memory and the open file descriptors
 // after the first virtual hour (the first tenth of a shorter run) and at the end, and the real seconds each
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "../tests/support/guiding_session.h"
 #include "camera/transport.h"
 #include "capture/camera_dialog.h"
 #include "core/state.h"
@@ -148,14 +154,74 @@ void focus(SoakBackend& b, TNoct_rz4App& app, double hours) {
     report("Focus mode, 1 ms frames", hours, b, b.take());
 }
 
+// Guiding sessions of an hour in `mode`, back to back for `hours`, on the
+// guiding rig's simulator (a sky of its own, on the headless platform of its
+// own). The memory is first sampled after the first session, once every
+// buffer of a whole session (the frame read at its end included) exists.
+void guided(const char* what, guiding_session::Mode mode, double hours) {
+    guiding_session::Rig rig;
+    // The runs before leave the camera dialog's choices behind; these are
+    // single exposures, one per session.
+    continuous = 0;
+    series_exposure = 0;
+    no_images = 1;
+    slewx = 3;
+    slewy = 2;
+    guider_slewx = 2;
+    guider_slewy = 2;
+    const std::uint32_t start = platform::now_ms();
+    const auto real_start = std::chrono::steady_clock::now();
+    auto take = [&] {
+        Sample s;
+        s.rss_kb = resident_kb();
+        s.fds = open_fds();
+        s.real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - real_start).count();
+        return s;
+    };
+    Sample first;
+    bool have_first = false;
+    const int sessions = std::max(1, static_cast<int>(hours + 0.5));
+    double worst_rms = 0;
+    int lost = 0, done = 0;
+    bool short_session = false;
+    for (; done < sessions && !lost && !short_session; ++done) {
+        // An exposure run loads the settings file, which names no telescope
+        // on this rig: the rig's socket guiding is set again for each session.
+        telescope = 'b';
+        const std::uint32_t t0 = platform::now_ms();
+        const guiding_session::Result r = rig.Run(mode, 60);
+        worst_rms = std::max(worst_rms, r.rms);
+        lost += r.lost ? 1 : 0;
+        if (!have_first) {
+            first = take();
+            have_first = true;
+        }
+        if (platform::now_ms() - t0 < 30u * 60u * 1000u) {
+            short_session = true;
+            std::printf("  session %d ended early; the last message: %s\n", done + 1, rig.LastBox().c_str());
+        }
+    }
+    const Sample end = take();
+    const double ran = (platform::now_ms() - start) / 3600000.0;
+    std::printf("%s, %g virtual hours (%d sessions of an hour):\n", what, ran, done);
+    std::printf("  resident memory  after 1 h %8.1f MB   at the end %8.1f MB   growth %+.2f MB\n", first.rss_kb / 1024.0,
+                end.rss_kb / 1024.0, (end.rss_kb - first.rss_kb) / 1024.0);
+    std::printf("  open descriptors after 1 h %8d      at the end %8d\n", first.fds, end.fds);
+    std::printf("  guiding: worst hour's RMS %.2f px, star lost %s\n", worst_rms, lost ? "YES" : "never");
+    std::printf("  real seconds per virtual hour %.2f\n", ran > 0 ? end.real_s / ran : 0.0);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    double exposure_hours = 48, focus_hours = 1;
+    double exposure_hours = 48, focus_hours = 1, selfguide_hours = 24, guider_hours = 24;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--exposure-hours") exposure_hours = std::atof(argv[i + 1]);
         else if (a == "--focus-hours") focus_hours = std::atof(argv[i + 1]);
+        else if (a == "--selfguide-hours") selfguide_hours = std::atof(argv[i + 1]);
+        else if (a == "--guider-hours") guider_hours = std::atof(argv[i + 1]);
     }
     char tmpl[] = "/tmp/hvk_soak_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -173,11 +239,13 @@ int main(int argc, char** argv) {
         app.InitInstance();
         if (exposure_hours > 0) exposures(backend, app, exposure_hours);
         if (focus_hours > 0) focus(backend, app, focus_hours);
-        std::printf("Self-guided exposures: not run (self-guiding is not built into this version yet).\n");
     }
     release_camera_channel();
     platform::install_camera_bus(nullptr);
     platform::install(nullptr);
+    if (selfguide_hours > 0)
+        guided("Self-guided exposures of an hour", guiding_session::Mode::Self, selfguide_hours);
+    if (guider_hours > 0) guided("Guider-camera guiding", guiding_session::Mode::Guider, guider_hours);
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);
     return 0;

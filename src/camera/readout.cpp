@@ -1,6 +1,7 @@
 #include "camera/readout.h"
 
 #include "camera/exposure_time.h"
+#include "camera/field_kernels.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -179,31 +180,27 @@ void correct_variation(unsigned short* fredptr) {
 
     // 2. Ratio of each odd-row sample to the mean of its neighbours, binned by
     // the sample's brightness (257 levels per bin), from well-exposed places
-    // where the two neighbours agree.
+    // where the two neighbours agree. The ratios of a row are computed
+    // together, then added to their bins in the order of the samples.
+    constexpr int x0 = 10, x1 = 740;
     float ratio[257] = {};
-    float count[257] = {};
+    long count[257] = {};
+    float row_ratio[x1 - x0 + 1];
+    int row_bin[x1 - x0 + 1];
     for (int y = 7; y <= 571; y += 2) {
-        for (int x = 10; x <= 740; ++x) {
-            const int a = at(y - 1, x) - b;
-            const int m = at(y, x) - b;
-            const int c = at(y + 1, x) - b;
-            if (a <= 2000 || a >= 60000 || c <= 2000 || c >= 60000 || m < 0) continue;
-            const float ac = static_cast<float>(a) / static_cast<float>(c);
-            if (!(ac > 0.75f && ac < 1.5f)) continue;
-            const int bin = m / 257;
-            ratio[bin] += static_cast<float>(m) / (static_cast<float>(a + c) * 0.5f);
-            count[bin] += 1.0f;
-        }
+        const unsigned short* row = fredptr + y * w;
+        field_ratio_row(row - w, row, row + w, b, x0, x1, row_ratio, row_bin);
+        field_ratio_sums(row_ratio, row_bin, x1 - x0 + 1, ratio, count);
     }
 
     // 3. Mean ratio of each inner bin.
     for (int k = 1; k <= 255; ++k)
-        if (count[k] > 1.0f) ratio[k] /= count[k];
+        if (count[k] > 1) ratio[k] /= static_cast<float>(count[k]);
 
     // 4. Straight line through the mean ratios against the bin number.
     float bins = 0.0f, ksum = 0.0f, ysum = 0.0f;
     for (int k = 1; k <= 255; ++k) {
-        if (count[k] > 0.0f) {
+        if (count[k] > 0) {
             bins += 1.0f;
             ksum += static_cast<float>(k);
             ysum += ratio[k];
@@ -214,7 +211,7 @@ void correct_variation(unsigned short* fredptr) {
     const float ybar = ysum / bins;
     float sxx = 0.0f, sxy = 0.0f;
     for (int k = 1; k <= 255; ++k) {
-        if (count[k] > 0.0f) {
+        if (count[k] > 0) {
             const float dk = static_cast<float>(k) - kbar;
             sxx += dk * dk;
             sxy += dk * (ratio[k] - ybar);
@@ -229,19 +226,8 @@ void correct_variation(unsigned short* fredptr) {
     // 5. Divide every odd-row sample that is darker than its neighbours' mean
     // by the fitted ratio for its brightness.
     for (int y = 3; y <= 575; y += 2) {
-        for (int x = 1; x < w; ++x) {
-            const int a = std::max(0, at(y - 1, x) - b);
-            const int m = std::max(0, at(y, x) - b);
-            const int c = std::max(0, at(y + 1, x) - b);
-            const float g = a + c == 0 ? 0.0f : 1.0f - 2.0f * static_cast<float>(m) / static_cast<float>(a + c);
-            if (!(g > 0.0f)) continue;
-            const float f = intercept + slope * static_cast<float>(m / 257);
-            if (!(f > 0.0f)) continue;
-            const float q = static_cast<float>(m) / f;
-            // Limit before converting: a tiny factor would overflow an int.
-            const long v = (q >= 65536.0f ? 65536L : static_cast<long>(q)) + b;
-            fredptr[y * w + x] = static_cast<unsigned short>(std::clamp<long>(v, 0, 65535));
-        }
+        unsigned short* row = fredptr + y * w;
+        field_correct_row(row - w, row, row + w, b, 1, w - 1, intercept, slope);
     }
 }
 

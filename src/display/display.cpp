@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "display/display_kernels.h"
 #include "display/histogram_values.h"
 #include "core/messages.h"
 #include "core/replace_file.h"
@@ -48,30 +49,55 @@ bool focus_like(int focus) { return focus || tracking; }
 // Resamples a binned plane to 564 × 452 by bilinear interpolation, every
 // intermediate in single precision as the RZ camera software does, so the
 // picture matches theirs pixel for pixel.
+//
+// The column positions are the same for every row, and a source row
+// interpolated along its columns is the same for every output row that uses
+// it, so both are worked out once: each output row is then one vertical blend
+// of two prepared rows. Every value is computed by the same operations in the
+// same order as sample by sample, so the result is the same to the bit.
 void resample_rz(const unsigned short* plane, unsigned char* dest) {
     const float ky = static_cast<float>(kRzHeight) / height1f;
     const float kx = static_cast<float>(kRzWidth) / width1f;
+    int col[kRzWidth];
+    float fx[kRzWidth];
+    for (int j = 0; j < kRzWidth; ++j) {
+        const float rx = static_cast<float>(j) / kx;
+        col[j] = static_cast<int>(rx);
+        fx[j] = rx - static_cast<float>(col[j]);
+    }
+    // A source row interpolated along the columns: at the right edge sample
+    // a + 1 is the first of the next row, the plane being contiguous.
+    // Two prepared rows are kept; a new one goes into the slot not in use
+    // by `keep`.
+    float rows[2][kRzWidth];
+    long row_start[2] = {-1, -1};
+    auto horizontal = [&](long start, const float* keep) -> const float* {
+        for (int s = 0; s < 2; ++s)
+            if (row_start[s] == start) return rows[s];
+        const int slot = keep == rows[0] ? 1 : 0;
+        float* out = rows[slot];
+        row_start[slot] = start;
+        const unsigned short* src = plane + start;
+        for (int j = 0; j < kRzWidth; ++j) {
+            const float va = dv(src[col[j]]), va1 = dv(src[col[j] + 1]);
+            out[j] = va + (va1 - va) * fx[j];
+        }
+        return out;
+    };
     for (int i = 0; i < kRzHeight; ++i) {
         const float ry = static_cast<float>(i) / ky;
         const int iy = static_cast<int>(ry);
         const float fy = ry - static_cast<float>(iy);
         const long upper = static_cast<long>(iy) * width1;
         const long lower = (i == kRzHeight - 1) ? upper : upper + width1;
+        const float* top = horizontal(upper, nullptr);
+        const float* bottom = horizontal(lower, top);
         unsigned char* out = dest + static_cast<long>(i) * kRzWidth;
-        for (int j = 0; j < kRzWidth; ++j) {
-            const float rx = static_cast<float>(j) / kx;
-            const int ix = static_cast<int>(rx);
-            const float fx = rx - static_cast<float>(ix);
-            const long a = upper + ix;
-            const long b = (j == kRzWidth - 1) ? a : lower + ix;
-            // At the right edge sample a + 1 is the first of the next row: the plane is contiguous.
-            const float va = dv(plane[a]), va1 = dv(plane[a + 1]);
-            const float vb = dv(plane[b]), vb1 = dv(plane[b + 1]);
-            const float top = va + (va1 - va) * fx;
-            const float bottom = vb + (vb1 - vb) * fx;
-            const float val = top + (bottom - top) * fy;
-            out[j] = val >= 256.0f ? 255 : static_cast<unsigned char>(static_cast<int>(val));
-        }
+        blend_rows(top, bottom, fy, out, kRzWidth - 1);
+        // The last column blends the upper row with itself.
+        const float t = top[kRzWidth - 1];
+        const float val = t + (t - t) * fy;
+        out[kRzWidth - 1] = val >= 256.0f ? 255 : static_cast<unsigned char>(static_cast<int>(val));
     }
 }
 

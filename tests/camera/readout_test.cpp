@@ -386,6 +386,91 @@ TEST_F(Readout, CorrectVariationLeavesFramesItCannotFitOrNeedNotCorrect) {
     }
 }
 
+// The correction as described, sample by sample, all in single precision.
+void correct_variation_reference(unsigned short* p) {
+    auto at = [p](int y, int x) { return static_cast<int>(p[y * W + x]); };
+    long s = 0, n = 0;
+    for (int x = 1; x < W; ++x)
+        if (at(0, x) < 4000) s += at(0, x), ++n;
+    const int b = n ? static_cast<int>(s / n * 8 / 10) : 0;
+    float sum[257] = {}, count[257] = {};
+    for (int y = 7; y <= 571; y += 2) {
+        for (int x = 10; x <= 740; ++x) {
+            const int a = at(y - 1, x) - b, m = at(y, x) - b, c = at(y + 1, x) - b;
+            if (!(2000 < a && a < 60000 && 2000 < c && c < 60000)) continue;
+            const float ac = static_cast<float>(a) / static_cast<float>(c);
+            if (!(0.75f < ac && ac < 1.5f) || m < 0) continue;
+            sum[m / 257] += static_cast<float>(m) / (static_cast<float>(a + c) * 0.5f);
+            count[m / 257] += 1.0f;
+        }
+    }
+    for (int k = 1; k <= 255; ++k)
+        if (count[k] > 1) sum[k] /= count[k];
+    float N = 0, K = 0, Y = 0;
+    for (int k = 1; k <= 255; ++k)
+        if (count[k] > 0) N += 1, K += static_cast<float>(k), Y += sum[k];
+    if (N == 0) return;
+    K /= N;
+    Y /= N;
+    float sxx = 0, sxy = 0;
+    for (int k = 1; k <= 255; ++k) {
+        if (count[k] > 0) {
+            sxx += (static_cast<float>(k) - K) * (static_cast<float>(k) - K);
+            sxy += (static_cast<float>(k) - K) * (sum[k] - Y);
+        }
+    }
+    sxx /= N;
+    sxy /= N;
+    if (sxx == 0) return;
+    const float slope = sxy / sxx, intercept = Y - slope * K;
+    for (int y = 3; y <= 575; y += 2) {
+        for (int x = 1; x < W; ++x) {
+            const int a = std::max(0, at(y - 1, x) - b), m = std::max(0, at(y, x) - b), c = std::max(0, at(y + 1, x) - b);
+            const float g = a + c == 0 ? 0.0f : 1.0f - 2.0f * static_cast<float>(m) / static_cast<float>(a + c);
+            if (g <= 0) continue;
+            const float f = intercept + slope * static_cast<float>(m / 257);
+            if (f <= 0) continue;
+            const double q = std::floor(static_cast<float>(m) / f) + b;
+            p[y * W + x] = static_cast<unsigned short>(std::clamp(q, 0.0, 65535.0));
+        }
+    }
+}
+
+TEST_F(Readout, CorrectVariationMatchesTheDescriptionToTheBit) {
+    // Smooth frames, and a noisy starry frame whose ratios spread over many
+    // bins with samples of one bin scattered across the rows; one with a
+    // bright bias row, one whose odd field is brighter in places.
+    auto noisy = [](std::uint32_t seed, int dark, double odd_gain) {
+        std::vector<unsigned short> p(kPlaneSamples);
+        for (int y = 0; y < kFullHeight; ++y) {
+            for (int x = 0; x < W; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                double v = 1500 + 40.0 * x + 30.0 * y + (seed >> 20) % 900;
+                if ((seed >> 8) % 97 == 0) v += 30000;
+                if (y % 2) v = 500 + (v - 500) * (odd_gain + 0.1 * std::sin(x * 0.05));
+                p[y * W + x] = static_cast<unsigned short>(std::min(v, 65535.0));
+            }
+        }
+        for (int x = 0; x < W; ++x) p[x] = static_cast<unsigned short>(dark + x % 7);
+        return p;
+    };
+    const std::vector<std::vector<unsigned short>> frames = {
+        field_frame([](double) { return 0.95; }),
+        field_frame([](double l) { return 0.90 + 0.08 * l / 50000; }),
+        noisy(1, 600, 0.93),
+        noisy(2, 3990, 0.97),
+        noisy(3, 0, 1.0),
+    };
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<unsigned short> p = frames[k], want = frames[k];
+        correct_variation(p.data());
+        correct_variation_reference(want.data());
+        EXPECT_NE(want, frames[k]);
+        ASSERT_EQ(p, want);
+    }
+}
+
 // ---- Focus frame ----
 
 std::vector<unsigned short> dark_frame() { return std::vector<unsigned short>(kFocusSamples, 0); }

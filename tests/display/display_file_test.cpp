@@ -1,6 +1,7 @@
 // The display file as other programs and the printer see it: five pixel
 // layouts, the header at its offsets, the palettes and the maximum stretch.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "display_support.h"
@@ -120,6 +121,21 @@ TEST_F(DisplayPipeline, RzResamplingInterpolatesAndTakesTheNextRowAtTheRightEdge
     // A row between source rows 0 and 1 blends them.
     EXPECT_GT(out[1 * 564 + 10], 40);
     EXPECT_LT(out[1 * 564 + 10], 200);
+}
+
+TEST_F(DisplayPipeline, RzResamplingMatchesTheDescriptionAtEveryPixel) {
+    binned = 1;
+    RZ_binned();
+    // Noise over a gradient, so neighbouring samples and rows all differ.
+    std::uint32_t seed = 7;
+    for (long k = 0; k < kPlaneSamples; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        image_int[k] = static_cast<unsigned short>((k * 11 + (seed >> 16)) & 0xffff);
+    }
+    static unsigned char out[564 * 452];
+    setup_image(image_int, out, 0, 1);
+    for (int i = 0; i < 452; ++i)
+        for (int j = 0; j < 564; ++j) ASSERT_EQ(out[i * 564 + j], rz_reference(image_int, i, j)) << i << "," << j;
 }
 
 TEST_F(DisplayPipeline, RzResamplingOfAFullScaleRampSaturatesAt255) {

@@ -46,6 +46,9 @@ inline const char* ModeName(Mode m) {
 
 struct Result {
     double rms_x = 0, rms_y = 0, rms = 0, peak = 0;   // main-sensor pixels, from the start position
+    // The same split into the mean offset from the start position (where the
+    // guiding holds the star) and the RMS scatter about that mean.
+    double mean_x = 0, mean_y = 0, scatter = 0;
     long pulses = 0;
     long samples = 0;
     bool lost = false;
@@ -169,16 +172,21 @@ public:
         Result r;
         r.pulses = pulses_;
         r.samples = static_cast<long>(samples_.size());
-        double sx = 0, sy = 0;
+        double sx = 0, sy = 0, mx = 0, my = 0;
         for (const auto& s : samples_) {
             sx += s.first * s.first;
             sy += s.second * s.second;
+            mx += s.first;
+            my += s.second;
             r.peak = std::max(r.peak, std::hypot(s.first, s.second));
         }
         const double nn = samples_.empty() ? 1.0 : static_cast<double>(samples_.size());
         r.rms_x = std::sqrt(sx / nn);
         r.rms_y = std::sqrt(sy / nn);
         r.rms = std::sqrt((sx + sy) / nn);
+        r.mean_x = mx / nn;
+        r.mean_y = my / nn;
+        r.scatter = std::sqrt(std::max(0.0, (sx + sy) / nn - r.mean_x * r.mean_x - r.mean_y * r.mean_y));
         return r;
     }
 

@@ -1,0 +1,87 @@
+#include "camera/field_kernels.h"
+
+// On x86-64 each row function is also built for AVX2 and the better one is
+// picked when the program starts; the arithmetic is the same IEEE single
+// precision either way (and never fused), so the results are too.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define HVK_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define HVK_ROW_CLONES
+#endif
+
+// ⌊m / 257⌋ for 0 ≤ m ≤ 65535 by a multiply and a shift: 257 × 65281 is
+// 2^24 + 1, and the error term stays below 2^24 over that range.
+static inline int bin_of(int m) { return static_cast<int>((static_cast<unsigned>(m) * 65281u) >> 24); }
+
+// The tests on a / c are made on integers: with a and c below 60000 the
+// single-precision quotient can never round across 0.75 or 1.5, so
+// a / c > 0.75 is 4a > 3c and a / c < 1.5 is 2a < 3c, exactly.
+HVK_ROW_CLONES void field_ratio_row(const unsigned short* above, const unsigned short* row,
+                                    const unsigned short* below, int b, int x0, int x1, float* ratio, int* bin) {
+    for (int x = x0; x <= x1; ++x) {
+        const int a = above[x] - b;
+        const int m = row[x] - b;
+        const int c = below[x] - b;
+        // Every test is made without a branch, so the loop runs on whole
+        // vectors of samples.
+        const int use = (a > 2000) & (a < 60000) & (c > 2000) & (c < 60000) & (m >= 0) & (4 * a > 3 * c) &
+                        (2 * a < 3 * c);
+        // (a + c) × 0.5 is exact in single precision. Where the sample is not
+        // used the quotient is of no account and is left to be overwritten.
+        ratio[x - x0] = static_cast<float>(m) / (static_cast<float>(a + c) * 0.5f);
+        bin[x - x0] = use ? bin_of(m & 0xffff) : -1;
+    }
+}
+
+// "Darker than the mean of its neighbours" is 1 − 2m / (a + c) > 0 in single
+// precision; with a + c at most 131070 the quotient cannot round up to 1, so
+// the test is 2m < a + c on integers, exactly.
+HVK_ROW_CLONES void field_correct_row(const unsigned short* above, unsigned short* row,
+                                      const unsigned short* below, int b, int x0, int x1, float intercept,
+                                      float slope) {
+    for (int x = x0; x <= x1; ++x) {
+        const int a0 = above[x] - b, m0 = row[x] - b, c0 = below[x] - b;
+        const int a = a0 > 0 ? a0 : 0, m = m0 > 0 ? m0 : 0, c = c0 > 0 ? c0 : 0;
+        const float f = intercept + slope * static_cast<float>(bin_of(m));
+        const int use = (2 * m < a + c) & (f > 0.0f);
+        // The quotient is worked out for every sample and kept where used.
+        // Limit before converting: a tiny factor would overflow an int, and a
+        // sample not used may give anything at all.
+        const float q = static_cast<float>(m) / f;
+        const float limited_q = q < 65536.0f ? (q > 0.0f ? q : 0.0f) : 65536.0f;
+        const int v = static_cast<int>(limited_q) + b;
+        const int limited = v < 0 ? 0 : (v > 65535 ? 65535 : v);
+        row[x] = use ? static_cast<unsigned short>(limited) : row[x];
+    }
+}
+
+// A run of samples in one bin is summed in a register and written back when
+// the bin changes. A sample not used continues the run with a ratio of 0 and
+// no count: the sums are never negative, so adding +0 leaves them exactly as
+// they were, and there is no branch on whether a sample is used.
+void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, long* count) {
+    int cur = -1;
+    float run = 0.0f;
+    long run_n = 0;
+    int i = 0;
+    for (; i < n && bin[i] < 0; ++i) {
+    }
+    if (i == n) return;
+    cur = bin[i];
+    run = sum[cur];
+    for (; i < n; ++i) {
+        const int used = bin[i] >= 0;
+        const int k = used ? bin[i] : cur;
+        if (k != cur) {
+            sum[cur] = run;
+            count[cur] += run_n;
+            cur = k;
+            run = sum[k];
+            run_n = 0;
+        }
+        run += used ? ratio[i] : 0.0f;
+        run_n += used;
+    }
+    sum[cur] = run;
+    count[cur] += run_n;
+}

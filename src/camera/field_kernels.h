@@ -1,0 +1,25 @@
+// The per-row arithmetic of the field-variation correction (correct_variation
+// in camera/readout.h), written for the vectoriser. Each row function works
+// on three consecutive full-width rows: `above`, `row` (an odd row) and
+// `below`, with the bias `b` already estimated.
+#pragma once
+
+// For columns x0 … x1 of an odd row, with a, m, c the three samples less the
+// bias: where 2000 < a < 60000, 2000 < c < 60000, 0.75 < a / c < 1.5 and
+// m ≥ 0, ratio[x − x0] = m / ((a + c) × 0.5) in single precision and
+// bin[x − x0] = ⌊m / 257⌋; elsewhere bin[x − x0] = −1.
+void field_ratio_row(const unsigned short* above, const unsigned short* row, const unsigned short* below, int b,
+                     int x0, int x1, float* ratio, int* bin);
+
+// Corrects columns x0 … x1 of an odd row in place: a, m, c the three samples
+// less the bias, raised to 0; where the odd sample is darker than the mean of
+// its neighbours and F = intercept + slope × ⌊m / 257⌋ is above 0, the sample
+// becomes ⌊m / F⌋ + b limited to 0 … 65535.
+void field_correct_row(const unsigned short* above, unsigned short* row, const unsigned short* below, int b,
+                       int x0, int x1, float intercept, float slope);
+
+// Adds the ratios of one row (as field_ratio_row left them, n of them) to the
+// bins: sum[bin] += ratio and count[bin] += 1 for each used sample, every
+// bin's additions in the order of the samples, so each sum is rounded exactly
+// as a plain loop rounds it.
+void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, long* count);
