@@ -79,9 +79,10 @@ TEST(RealClock, IdlePumpSleepsAndWakesForTheNextTimedLine) {
     EXPECT_EQ(platform::pump({}, 200), 0);
     EXPECT_GE(platform::now_ms() - t0, 200u);
 
-    backend.ScheduleLine(platform::now_ms() + 150, "key a");
-    int presses = 0;
+    // The line is timed from the same reading the wait is measured from.
     const std::uint32_t t1 = platform::now_ms();
+    backend.ScheduleLine(t1 + 150, "key a");
+    int presses = 0;
     EXPECT_EQ(platform::pump([&](platform::Press) { ++presses; }, 60000), 1);
     EXPECT_EQ(presses, 1);
     EXPECT_GE(platform::now_ms() - t1, 150u);
