@@ -5,7 +5,11 @@
 // FITS making, its upload through indiserver and the client's decoding; the
 // camera link's transfer time lies before the reported instant and is not in it.
 //
-//   indi_latency PORT FRAMES SECONDS     (scripts/indi_bench.sh runs it)
+//   indi_latency PORT FRAMES SECONDS
+//
+// A client only: it starts no server. scripts/indi_bench.sh runs it against
+// the driver's server, which that script starts inside a private network
+// namespace with only the loopback interface up.
 #include <libindi/baseclient.h>
 #include <libindi/basedevice.h>
 

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_serial_trace.h"
 #include "platform/headless/script_file.h"
+#include "platform/usb/camera_choice.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
 #include "platform/usb/udev_rule.h"
@@ -53,23 +54,6 @@ void usage(std::FILE* to) {
         to);
 }
 
-// The camera interface named on the command line: the simulator, or the USB
-// device with the user's ids. Plain "usb" names no device, so discovery finds none.
-std::unique_ptr<platform::CameraBus> make_camera_bus(const std::string& choice) {
-    if (choice == "sim") {
-        // The program's sky has something to find: a moving object and a variable star.
-        sim::CameraModel::Params sky;
-        sky.moving_object = true;
-        sky.variable_star = true;
-        return std::make_unique<platform::usb::SimBus>(sky);
-    }
-    unsigned short vid = 0, pid = 0;
-    if (choice.rfind("usb:", 0) == 0 && platform::usb::parse_ids(choice.substr(4), vid, pid)) {
-        return std::make_unique<platform::usb::LibusbBus>(vid, pid);
-    }
-    return nullptr;
-}
-
 // Prints the udev rule for the ids; 2 when they are not two groups of four hex digits.
 int print_udev_rule(const std::string& ids) {
     std::string rule;
@@ -87,7 +71,7 @@ int print_udev_rule(const std::string& ids) {
 // Installs the platform and the camera bus, runs the application, and takes
 // both down again in the right order.
 int run_program(platform::Backend& backend) {
-    auto bus = make_camera_bus(camera_choice);
+    auto bus = platform::usb::make_camera_bus(camera_choice);
     platform::install(&backend);
     platform::install_camera_bus(bus.get());
     const int rc = OwlMain();

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "indi/driver_platform.h"
 #include "platform/camera_channel.h"
+#include "platform/usb/camera_choice.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
 
@@ -22,20 +23,6 @@ namespace {
 
 
 bool before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
-
-std::unique_ptr<platform::CameraBus> make_bus(const std::string& choice) {
-    if (choice == "sim") {
-        // The same sky as the program's simulator.
-        sim::CameraModel::Params sky;
-        sky.moving_object = true;
-        sky.variable_star = true;
-        return std::make_unique<platform::usb::SimBus>(sky);
-    }
-    unsigned short vid = 0, pid = 0;
-    if (choice.rfind("usb:", 0) == 0 && platform::usb::parse_ids(choice.substr(4), vid, pid))
-        return std::make_unique<platform::usb::LibusbBus>(vid, pid);
-    return nullptr;
-}
 
 // The main plane the readouts fill, as the program binds it.
 void bind_main_plane() {
@@ -100,7 +87,7 @@ CameraLink::CameraLink() = default;
 CameraLink::~CameraLink() { Close(); }
 
 bool CameraLink::Open(const std::string& choice, std::string& why) {
-    auto bus = make_bus(choice);
+    auto bus = platform::usb::make_camera_bus(choice);
     if (!bus) {
         Close();
         why = "unknown camera interface '" + choice + "' (use sim or usb:VID:PID, the ids in hexadecimal)";

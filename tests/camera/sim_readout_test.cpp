@@ -11,16 +11,11 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
 #include "platform/usb/sim_bus.h"
+#include "support/sim_frames.h"
 
 namespace {
 
-sim::CameraModel::Params still_sky() {
-    sim::CameraModel::Params p;
-    p.drift_x_px_per_s = 0;
-    p.drift_y_px_per_s = 0;
-    p.hot_pixel_count = 0;
-    return p;
-}
+using sim_frames::still_sky;
 
 class SimReadout : public ::testing::Test {
 protected:

@@ -15,6 +15,16 @@
 
 namespace sim_frames {
 
+// A sky that holds still: no mount drift and no hot pixels, so a star stays
+// where it was put and nothing else is bright.
+inline sim::CameraModel::Params still_sky() {
+    sim::CameraModel::Params p;
+    p.drift_x_px_per_s = 0;
+    p.drift_y_px_per_s = 0;
+    p.hot_pixel_count = 0;
+    return p;
+}
+
 // Reads a full 752 × 580 frame from one exposure: the first field into the
 // even rows, then the second into the odd rows.
 inline void read_both_fields() {
