@@ -1,5 +1,6 @@
 #include "platform/headless/headless_transcript.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace platform::headless {
@@ -92,6 +93,18 @@ JsonLine& JsonLine::add(const char* key, const std::string& value) {
 JsonLine& JsonLine::add(const char* key, long value) {
     s_ += ",\"" + std::string(key) + "\":" + std::to_string(value);
     return *this;
+}
+JsonLine& JsonLine::add_json(const char* key, const std::string& json) {
+    s_ += ",\"" + std::string(key) + "\":" + json;
+    return *this;
+}
+std::string json_number(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    std::string s = buf;
+    if (s == "-0") s = "0";
+    return s;
 }
 JsonLine& JsonLine::add(const char* key, bool value) {
     s_ += ",\"" + std::string(key) + "\":" + (value ? "true" : "false");
