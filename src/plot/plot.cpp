@@ -19,10 +19,31 @@ constexpr int kLine = 15;          // a text line's height
 constexpr int kCharWidth = 7;      // a character's width, for placing legend items
 constexpr int kLeftMargin = 46;    // the y axis' figures
 constexpr int kRightMargin = 10;
+constexpr int kRightAxisMargin = 46;           // the second scale's figures
 constexpr int kTopMargin = 2 * kLine + 4;      // title and figures, then the legend
 constexpr int kBottomMargin = 2 * kLine + 2;   // the x axis' figures, then its label
 
 bool finite(double v) { return std::isfinite(v); }
+
+int text_width(const std::string& s) { return static_cast<int>(s.size()) * kCharWidth; }
+
+std::string figures_text(const Plot& p) {
+    std::string figures;
+    for (const Stat& s : p.stats) {
+        if (!figures.empty()) figures += "   ";
+        figures += s.name + " " + format_number(s.value, s.decimals);
+        if (!s.unit.empty()) figures += " " + s.unit;
+    }
+    return figures;
+}
+
+// Whether the figures need a line of their own below the title.
+bool figures_own_line(const Plot& p, const Rect& area) {
+    const std::string f = figures_text(p);
+    return !f.empty() && text_width(p.title) + 12 + text_width(f) + 12 > area.width();
+}
+
+bool has_y2(const Plot& p) { return p.y2.factor > 0 && finite(p.y2.factor); }
 
 // A grid step of 1, 2 or 5 times a power of ten that splits `span` into about `parts`.
 double nice_step(double span, int parts) {
@@ -151,6 +172,30 @@ void draw_grid(platform::DC& dc, const Frame& f, const Theme& t) {
             dc.DrawText(format_number(v, dec), Rect{f.area.left, y - kLine / 2, in.left - 4, y - kLine / 2 + kLine},
                         platform::TextAlign::Right);
         }
+    }
+}
+
+// The second scale: ticks and figures on the right edge in its own units.
+void draw_y2(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) {
+    if (!has_y2(p)) return;
+    const Rect& in = f.inner;
+    const double lo = f.y_min * p.y2.factor, hi = f.y_max * p.y2.factor;
+    const double step = nice_step(hi - lo, std::max(2, in.height() / 40));
+    const int dec = step_decimals(step);
+    dc.SelectPen(t.frame, 1);
+    dc.SetTextColor(t.text);
+    const double first = std::ceil(lo / step - 1e-9) * step;
+    for (int i = 0; i < 1000; ++i) {
+        const double v = first + i * step;
+        if (v > hi + step * 1e-9) break;
+        const int y = f.py(v / p.y2.factor);
+        dc.MoveTo(in.right, y);
+        dc.LineTo(in.right + 4, y);
+        dc.DrawText(format_number(v, dec), Rect{in.right + 6, y - kLine / 2, f.area.right, y - kLine / 2 + kLine});
+    }
+    if (!p.y2.label.empty()) {
+        dc.DrawText(p.y2.label, Rect{in.left + 4, in.top + 2, in.right - 4, in.top + 2 + kLine},
+                    platform::TextAlign::Right);
     }
 }
 
@@ -289,7 +334,6 @@ void draw_best(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) 
     }
 }
 
-int text_width(const std::string& s) { return static_cast<int>(s.size()) * kCharWidth; }
 
 // The title and figures on the first line, the legend on the second.
 void draw_header(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) {
@@ -297,19 +341,19 @@ void draw_header(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t
     const int top = a.top + 2;
     dc.SetTextColor(t.text);
     dc.DrawText(p.title, Rect{a.left + 6, top, a.right - 4, top + kLine}, platform::TextAlign::Left);
-    std::string figures;
-    for (const Stat& s : p.stats) {
-        if (!figures.empty()) figures += "   ";
-        figures += s.name + " " + format_number(s.value, s.decimals);
-        if (!s.unit.empty()) figures += " " + s.unit;
-    }
+    const std::string figures = figures_text(p);
+    const bool own_line = figures_own_line(p, a);
     if (!figures.empty()) {
-        const int left = std::max(a.left + 6 + text_width(p.title) + 12, a.right - 6 - text_width(figures));
-        dc.DrawText(figures, Rect{left, top, a.right - 6, top + kLine}, platform::TextAlign::Right);
+        if (own_line) {
+            dc.DrawText(figures, Rect{a.left + 6, top + kLine, a.right - 6, top + 2 * kLine});
+        } else {
+            const int left = std::max(a.left + 6 + text_width(p.title) + 12, a.right - 6 - text_width(figures));
+            dc.DrawText(figures, Rect{left, top, a.right - 6, top + kLine}, platform::TextAlign::Right);
+        }
     }
 
     int x = a.left + 6;
-    const int y = top + kLine + 1;
+    const int y = top + (own_line ? 2 : 1) * kLine + 1;
     const int mid = y + kLine / 2;
     for (std::size_t k = 0; k < p.series.size(); ++k) {
         const Color colour = t.series[k % t.series.size()];
@@ -415,8 +459,8 @@ int Frame::py(double y) const {
 Frame layout(const Plot& p, const Rect& area) {
     Frame f;
     f.area = area;
-    f.inner = Rect{area.left + kLeftMargin, area.top + kTopMargin, area.right - kRightMargin,
-                   area.bottom - kBottomMargin};
+    f.inner = Rect{area.left + kLeftMargin, area.top + kTopMargin + (figures_own_line(p, area) ? kLine : 0),
+                   area.right - (has_y2(p) ? kRightAxisMargin : kRightMargin), area.bottom - kBottomMargin};
     if (f.inner.right <= f.inner.left) f.inner.right = f.inner.left + 1;
     if (f.inner.bottom <= f.inner.top) f.inner.bottom = f.inner.top + 1;
 
@@ -482,6 +526,7 @@ void draw(platform::DC& dc, const Rect& area, const Plot& p, const Theme& t) {
     dc.SelectPen(t.frame, 1);
     dc.Polyline({{in.left - 1, in.top - 1}, {in.right, in.top - 1}, {in.right, in.bottom}, {in.left - 1, in.bottom},
                  {in.left - 1, in.top - 1}});
+    draw_y2(dc, p, f, t);
     draw_header(dc, p, f, t);
     dc.SetTextColor(t.text);
     if (!p.x.label.empty()) {

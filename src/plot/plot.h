@@ -79,9 +79,17 @@ struct Axis {
     double min = 0, max = 0;
 };
 
+// A second scale on the right: the left one's values times factor (pixels
+// and arcseconds, say). Not drawn while factor is 0.
+struct SecondAxis {
+    std::string label;
+    double factor = 0;
+};
+
 struct Plot {
     std::string title;
     Axis x, y;
+    SecondAxis y2;
     bool y_symmetric = false;     // an automatic y range symmetric about zero
     std::vector<Series> series;
     std::vector<BarSeries> bars;
