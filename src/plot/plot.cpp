@@ -113,6 +113,17 @@ int zero_row(const Frame& f) {
     return f.inner.bottom - 1;
 }
 
+// Height of a bar of `value` when `full` reaches the plot's edge.
+int scaled_bar(const Frame& f, double full, double value) {
+    if (!finite(value) || value == 0) return 0;
+    const int zero = zero_row(f);
+    const int room = value > 0 ? zero - f.inner.top : f.inner.bottom - 1 - zero;
+    if (room <= 0) return 0;
+    const double frac = std::min(1.0, std::fabs(value) / full);
+    const int h = static_cast<int>(std::lround(frac * room));
+    return value > 0 ? h : -h;
+}
+
 Color mark_colour(const Theme& t, MarkKind k) {
     switch (k) {
     case MarkKind::Lost: return t.lost;
@@ -224,10 +235,11 @@ void draw_bars(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) 
             used[static_cast<std::size_t>(c)] = 1;
         }
         const Color colour = t.bars[static_cast<std::size_t>(k) % t.bars.size()];
+        const double full = bar_full_scale(b);
         for (int c = 0; c < in.width(); ++c) {
             const double v = column[static_cast<std::size_t>(c)];
             if (!used[static_cast<std::size_t>(c)]) continue;
-            const int h = bar_height(f, b, v);
+            const int h = scaled_bar(f, full, v);
             if (h == 0) continue;
             const int left = std::clamp(in.left + c + offset, in.left, in.right - 1);
             const int right = std::min(left + w, static_cast<int>(in.right));
@@ -497,15 +509,7 @@ double bar_full_scale(const BarSeries& b) {
     return m > 0 ? m : 1;
 }
 
-int bar_height(const Frame& f, const BarSeries& b, double value) {
-    if (!finite(value) || value == 0) return 0;
-    const int zero = zero_row(f);
-    const int room = value > 0 ? zero - f.inner.top : f.inner.bottom - 1 - zero;
-    if (room <= 0) return 0;
-    const double frac = std::min(1.0, std::fabs(value) / bar_full_scale(b));
-    const int h = static_cast<int>(std::lround(frac * room));
-    return value > 0 ? h : -h;
-}
+int bar_height(const Frame& f, const BarSeries& b, double value) { return scaled_bar(f, bar_full_scale(b), value); }
 
 void draw(platform::DC& dc, const Rect& area, const Plot& p, const Theme& t) {
     if (area.width() <= 0 || area.height() <= 0) return;
