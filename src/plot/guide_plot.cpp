@@ -70,6 +70,13 @@ Plot guide_plot(const std::vector<GuideSample>& samples, const GuidePlotOptions&
         case GuideKind::Lost: p.marks.push_back({x, MarkKind::Lost}); break;
         }
     }
+    // Both axes' pulses on one scale, the longest reaching half-way to the
+    // edge, so the bars stay behind the errors and compare with each other.
+    double longest = 0;
+    for (const BarSeries* b : {&ra_bars, &dec_bars}) {
+        for (const Bar& bar : b->bars) longest = std::max(longest, std::fabs(bar.value));
+    }
+    if (longest > 0) ra_bars.full_scale = dec_bars.full_scale = 2 * longest;
     p.series = {std::move(ra), std::move(dec)};
     p.bars = {std::move(ra_bars), std::move(dec_bars)};
     const GuideRms r = guide_rms(samples, from, end);

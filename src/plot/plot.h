@@ -105,6 +105,9 @@ struct Theme {
     platform::Color background, frame, grid, zero, text;
     std::array<platform::Color, 4> series;
     std::array<int, 4> series_width;
+    // Dash length of each series' line: 0 solid, else that many pixels on and
+    // half as many off (night vision tells series apart by shape too).
+    std::array<int, 4> series_dash{};
     std::array<platform::Color, 4> bars;
     platform::Color lost, glitch, other, best;
 };

@@ -191,6 +191,31 @@ TEST(PlotDraw, NightColoursAreRedsOfDistinctBrightnessOnBlack) {
     EXPECT_EQ(plot::current_theme().background, d.background);
 }
 
+// In night vision the second series is dashed, so the two stay apart by
+// shape as well as brightness: along a flat stretch the first is unbroken,
+// the second has gaps, and both are there.
+TEST(PlotDraw, NightSeriesDifferInShape) {
+    plot::Plot p = fixed_plot();
+    p.series.push_back({"RA", {{1, 1}, {9, 1}}, plot::SeriesStyle::Line});
+    p.series.push_back({"Dec", {{1, -1}, {9, -1}}, plot::SeriesStyle::Line});
+    const plot::Theme n = plot::night_theme();
+    RecordingDC dc(kW, kH, Color{9, 9, 9});
+    plot::draw(dc, Rect{0, 0, kW, kH}, p, n);
+    const plot::Frame f = plot::layout(p, Rect{0, 0, kW, kH});
+    int ra = 0, dec = 0, columns = 0;
+    for (int x = f.px(1); x < f.px(9); ++x, ++columns) {
+        ra += dc.image.At(x, f.py(1)) == n.series[0];
+        dec += dc.image.At(x, f.py(-1)) == n.series[1];
+    }
+    EXPECT_EQ(ra, columns);
+    EXPECT_GT(dec, columns / 2);
+    EXPECT_LT(dec, columns * 5 / 6);
+    // Day colours draw both unbroken.
+    RecordingDC day(kW, kH, Color{9, 9, 9});
+    plot::draw(day, Rect{0, 0, kW, kH}, p, plot::day_theme());
+    for (int x = f.px(1); x < f.px(9); ++x) EXPECT_EQ(day.image.At(x, f.py(-1)), plot::day_theme().series[1]) << x;
+}
+
 TEST(PlotReport, OneTranscriptLinePerChange) {
     platform::headless::HeadlessBackend backend;
     platform::install(&backend);
