@@ -496,16 +496,23 @@ Theme night_theme() {
 
 Theme current_theme() { return platform::night_vision() ? night_theme() : day_theme(); }
 
+namespace {
+// Where v lies between lo and hi as a fraction, held within a few spans of
+// the range so that far-off values still give pixels that fit an int.
+double fraction(double v, double lo, double hi) {
+    const double f = (v - lo) / (hi - lo);
+    return std::isfinite(f) ? std::clamp(f, -4.0, 5.0) : 0.0;
+}
+}  // namespace
+
 int Frame::px(double x) const {
-    const double span = x_max - x_min;
     const double w = std::max(0, inner.width() - 1);
-    return inner.left + static_cast<int>(std::lround((x - x_min) / span * w));
+    return inner.left + static_cast<int>(std::lround(fraction(x, x_min, x_max) * w));
 }
 
 int Frame::py(double y) const {
-    const double span = y_max - y_min;
     const double h = std::max(0, inner.height() - 1);
-    return inner.bottom - 1 - static_cast<int>(std::lround((y - y_min) / span * h));
+    return inner.bottom - 1 - static_cast<int>(std::lround(fraction(y, y_min, y_max) * h));
 }
 
 Frame layout(const Plot& p, const Rect& area) {

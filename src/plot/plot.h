@@ -122,7 +122,8 @@ struct Frame {
     platform::Rect inner;   // inside the axes: where the data is drawn
     double x_min = 0, x_max = 1, y_min = 0, y_max = 1;
     double x_step = 0, y_step = 0;   // grid steps
-    // Pixel column of x and row of y (rounded; may lie outside inner).
+    // Pixel column of x and row of y (rounded; may lie outside inner, by at
+    // most a few times its size however far off the value is).
     int px(double x) const;
     int py(double y) const;
 };
