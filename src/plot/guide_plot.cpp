@@ -56,6 +56,9 @@ Plot guide_plot(const std::vector<GuideSample>& samples, const GuidePlotOptions&
         first = std::lower_bound(samples.begin(), samples.end(), from,
                                  [](const GuideSample& s, double t) { return s.t_s < t; });
     }
+    const auto count = static_cast<std::size_t>(samples.end() - first);
+    ra.points.reserve(count);
+    dec.points.reserve(count);
     for (auto it = first; it != samples.end(); ++it) {
         const GuideSample& s = *it;
         const double x = s.t_s / 60.0;
