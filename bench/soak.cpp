@@ -11,7 +11,9 @@
 //
 // For each run it prints the resident memory and the open file descriptors
 // after the first virtual hour (the first tenth of a shorter run) and at the end, and the real seconds each
-// virtual hour took. Files go to a scratch data folder that is removed at the end.
+// virtual hour took. Files go to a scratch data folder that is removed at the end,
+// unless HVK_SOAK_KEEP=1 is set: then its path is printed, to read the guide
+// logs and the settings file afterwards.
 #include <dirent.h>
 #include <unistd.h>
 
