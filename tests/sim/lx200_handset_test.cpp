@@ -224,6 +224,32 @@ TEST_F(HandsetTest, GuidePulsesMoveAtTheGuideRateAndStopOnTime) {
     }
 }
 
+TEST_F(HandsetTest, PulsesShowInThePositionInBothPrecisions) {
+    struct Case {
+        const char* pulse;
+        const char* low;    // ":GR#:GD#" answered in low precision
+        const char* high;   // and in high precision
+    };
+    // From RA 0h Dec +40 at 7.5" a second; east 60" of arc is 5.2 s of time at
+    // Dec +40 (0.9 of the low precision's tenths of a minute).
+    const Case cases[] = {
+        {"#:Mgn8000#", "00:00.0#+40*01#", "00:00:00#+40*01'00#"},
+        {"#:Mgs2000#", "00:00.0#+40*00#", "00:00:00#+39*59'45#"},
+        {"#:Mge8000#", "00:00.1#+40*00#", "00:00:05#+40*00'00#"},
+        {"#:Mgw8000#", "23:59.9#+40*00#", "23:59:55#+40*00'00#"},
+    };
+    for (const bool high : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pulse) + (high ? " high" : " low"));
+            SetUp();
+            if (high) Write("#:U#");
+            Write(c.pulse);
+            clock.Advance(10000);
+            EXPECT_EQ(Ask("#:GR#:GD#"), high ? c.high : c.low);
+        }
+    }
+}
+
 TEST_F(HandsetTest, PulsesOnBothAxesRunTogetherAndEachEndsOnItsOwn) {
     const sim::Pointing before = Where();
     Write("#:Mgn1000#");
