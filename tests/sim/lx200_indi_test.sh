@@ -216,14 +216,22 @@ case_pulse() {
   connect
   local at
   setp "$DEV.Use Pulse Cmd.On=On"
+  local i ok
   while read -r prop element ms ra_s dec_as; do
     setp "$DEV.$prop.$element=$ms"
-    sleep "$(awk -v m="$ms" 'BEGIN {print m / 1000 + 1.5}')"   # the pulse, then a position poll
-    at=$(position)
-    awk -v p="$at" -v ra="$ra_s" -v de="$dec_as" 'BEGIN {
-      split(p, a, " "); r = a[1] * 3600; if (r > 43200) r -= 86400; d = (a[2] - 40) * 3600
-      exit !(r - ra <= 0.6 && ra - r <= 0.6 && d - de <= 0.6 && de - d <= 0.6) }' ||
-      fail "after the $element pulse of $ms ms the mount is at $at, not ${ra_s}s ${dec_as}\" from the start"
+    # The driver polls the position once a second: a poll after the pulse's end
+    # is due within 1.2 s of it, later when the machine is busy.
+    sleep "$(awk -v m="$ms" 'BEGIN {print m / 1000 + 1.2}')"
+    for i in $(seq 1 12); do
+      at=$(position)
+      ok=0
+      awk -v p="$at" -v ra="$ra_s" -v de="$dec_as" 'BEGIN {
+        split(p, a, " "); r = a[1] * 3600; if (r > 43200) r -= 86400; d = (a[2] - 40) * 3600
+        exit !(r - ra <= 0.6 && ra - r <= 0.6 && d - de <= 0.6 && de - d <= 0.6) }' && ok=1
+      [ $ok = 1 ] && break
+      sleep 0.5
+    done
+    [ $ok = 1 ] || fail "after the $element pulse of $ms ms the mount is at $at, not ${ra_s}s ${dec_as}\" from the start"
     [ "$(getp "$prop._STATE")" != Busy ] || fail "the $element pulse is still Busy"
   done <<'TABLE'
 TELESCOPE_TIMED_GUIDE_NS TIMED_GUIDE_S 1200 0 -9
