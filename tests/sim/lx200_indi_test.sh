@@ -39,11 +39,11 @@ case "$DRIVER" in
   *) echo "unknown driver $DRIVER" >&2; exit 2 ;;
 esac
 
-WORK=$(mktemp -d /tmp/hvk_lx200_${CASE}.XXXXXX)
+WORK=$(mktemp -d "/tmp/hvk_lx200_${CASE}.XXXXXX")
 export HOME=$WORK                 # libindi keeps the driver's configuration under ~/.indi
 LINK=$WORK/lx200
 TRACE=$WORK/trace.txt
-SERVER= MOUNT=
+SERVER="" MOUNT=""
 cleanup() {
   if [ -n "$SERVER" ]; then kill "$SERVER" 2>/dev/null || true; wait "$SERVER" 2>/dev/null || true; fi
   if [ -n "$MOUNT" ]; then kill "$MOUNT" 2>/dev/null || true; wait "$MOUNT" 2>/dev/null || true; fi
@@ -125,9 +125,9 @@ check_transcript() {
 # Waits until the position property is Busy (a go-to under way), then until it
 # is Ok, sampling the position meanwhile; prints the samples, one a line.
 follow_goto() {
-  local i st
+  local st
   waitfor "\"$DEV.EQUATORIAL_EOD_COORD._STATE\"==2" 5 || fail "the go-to did not start (Busy)"
-  for i in $(seq 1 60); do
+  for _ in $(seq 1 60); do
     st=$(getp EQUATORIAL_EOD_COORD._STATE)
     position
     [ "$st" = Ok ] && return 0
@@ -216,13 +216,13 @@ case_pulse() {
   connect
   local at
   setp "$DEV.Use Pulse Cmd.On=On"
-  local i ok
+  local ok
   while read -r prop element ms ra_s dec_as; do
     setp "$DEV.$prop.$element=$ms"
     # The driver polls the position once a second: a poll after the pulse's end
     # is due within 1.2 s of it, later when the machine is busy.
     sleep "$(awk -v m="$ms" 'BEGIN {print m / 1000 + 1.2}')"
-    for i in $(seq 1 12); do
+    for _ in $(seq 1 12); do
       at=$(position)
       ok=0
       awk -v p="$at" -v ra="$ra_s" -v de="$dec_as" 'BEGIN {

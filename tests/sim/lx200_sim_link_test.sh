@@ -22,8 +22,7 @@ start() {
   timeout 60 "$SIM" --link "$LINK" "$@" >"$WORK/out.txt" 2>&1 &
   MOUNT=$!
   PIDS+=("$MOUNT")
-  local i
-  for i in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     grep -q 'linked at' "$WORK/out.txt" 2>/dev/null && return 0
     sleep 0.1
   done
@@ -34,6 +33,8 @@ start() {
 ask() {
   local answer=
   exec 3<>"$LINK"
+  # $1 is a format: it carries the octal escapes of control bytes.
+  # shellcheck disable=SC2059
   printf "$1" >&3
   read -r -t 3 -N "$2" -u 3 answer || true
   exec 3<&-
@@ -46,7 +47,7 @@ stop_with() {
   local status=0
   wait "$MOUNT" || status=$?
   [ "$status" = 0 ] || fail "the mount ended with status $status after SIG$1"
-  [ ! -e "$LINK" ] && [ ! -L "$LINK" ] || fail "the link is still there after SIG$1"
+  if [ -e "$LINK" ] || [ -L "$LINK" ]; then fail "the link is still there after SIG$1"; fi
 }
 
 # Refused: the path holds something else, which stays as it was.
@@ -84,6 +85,6 @@ for args in "" "--link" "--link $LINK --latitude 91" "--link $LINK --zone x" "--
   # shellcheck disable=SC2086
   timeout 10 "$SIM" $args >/dev/null 2>&1 || status=$?
   [ "$status" = 2 ] || fail "'$args' gave status $status"
-  [ ! -e "$LINK" ] && [ ! -L "$LINK" ] || fail "'$args' left a link"
+  if [ -e "$LINK" ] || [ -L "$LINK" ]; then fail "'$args' left a link"; fi
 done
 echo "PASS: link"
