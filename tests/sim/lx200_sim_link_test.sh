@@ -79,6 +79,26 @@ start --alt-az --high-precision
 [ "$(ask '\006:GD#' 11)" = "A+40*00'00#" ] || fail "the alt-az, high-precision mount answered otherwise"
 stop_with INT
 
+# The clock: local time and date in the zone from the computer's clock, and the
+# sidereal time from them and the longitude (15 degrees east: an hour ahead
+# of Greenwich), each within two seconds of what this script works out.
+start --longitude 15 --zone 2
+answer=$(ask ':GL#:GC#:GS#' 27)
+now=$(date +%s)
+IFS='#' read -r local_time local_date sidereal <<<"$answer"
+seconds() { awk -v t="$1" 'BEGIN {split(t, a, ":"); print a[1] * 3600 + a[2] * 60 + a[3]}'; }
+# Seconds from $2 to $1 on a 24-hour dial, between -43200 and 43200.
+apart() { awk -v a="$1" -v b="$2" 'BEGIN {d = (a - b) % 86400; if (d > 43200) d -= 86400; if (d < -43200) d += 86400; print (d < 0 ? -d : d)}'; }
+want_local=$(date -u -d "@$((now + 7200))" +%H:%M:%S)
+[ "$(apart "$(seconds "$local_time")" "$(seconds "$want_local")")" -le 2 ] ||
+  fail "local time $local_time, the clock says $want_local"
+[ "$local_date" = "$(date -u -d "@$((now + 7200))" +%m/%d/%y)" ] || [ "$local_time" \< 00:00:03 ] ||
+  fail "local date $local_date"
+want_lst=$(awk -v t="$now" 'BEGIN {h = 18.697374558 + 24.06570982441908 * ((t - 946728000) / 86400) + 1
+  h = h - 24 * int(h / 24); printf "%d\n", h * 3600}')
+[ "$(apart "$(seconds "$sidereal")" "$want_lst")" -le 2 ] || fail "sidereal time $sidereal, worked out $want_lst s"
+stop_with TERM
+
 # Bad options: usage and status 2, nothing made.
 for args in "" "--link" "--link $LINK --latitude 91" "--link $LINK --zone x" "--link $LINK --bogus"; do
   status=0
