@@ -94,6 +94,12 @@ protected:
         // "2026-12-13T22:16:26: [ERROR] Error ..." : the driver's words only.
         const auto colon = text.find(": ");
         if (colon != std::string::npos && colon < 24) text = text.substr(colon + 2);
+        // "[WARNING] Please unpark ..." : without the level, and without trailing blanks.
+        if (!text.empty() && text[0] == '[') {
+            const auto close = text.find("] ");
+            if (close != std::string::npos && close < 12) text = text.substr(close + 2);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
         std::lock_guard<std::mutex> l(table_.m);
         auto& entry = table_.messages_of[d.getDeviceName()];
         entry.first = text;

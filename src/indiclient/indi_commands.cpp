@@ -42,7 +42,7 @@ void install_indi_link() { scope::set_indi_link(&indiclient::indi_link()); }
 CommandSlice indiclient_command_slice() {
     install_indi_link();
     return {{
-        {CM_INDI_SERVER, MenuId::File, 181, "INDI &Server...", false, CmIndiServer, always, "CmIndiServer",
+        {CM_INDI_SERVER, MenuId::File, 179, "INDI &Server...", false, CmIndiServer, always, "CmIndiServer",
          "The INDI server and the devices the INDI telescope link drives"},
     }, {}};
 }

@@ -201,7 +201,9 @@ void IndiLink::pulse(Direction direction, int milliseconds) {
         return;
     }
     unsigned long before = 0;
-    connection_.read([&](const Snapshot& s) { before = s.property(mount_, property)->updates; });
+    connection_.read([&](const Snapshot& s) {
+        if (const PropertyValue* p = s.property(mount_, property)) before = p->updates;
+    });
     connection_.send_numbers(mount_, property, {{guide_element(direction), static_cast<double>(milliseconds)}});
     // The driver answers Busy at once and Ok (or Idle) when the pulse is over.
     connection_.wait_for(
@@ -343,7 +345,7 @@ void IndiLink::go_to(const scope::Target& target) {
     if (has(mount_, "ON_COORD_SET")) connection_.send_switches(mount_, "ON_COORD_SET", {{"TRACK", true}});
     unsigned long before = 0, said = 0;
     connection_.read([&](const Snapshot& s) {
-        before = s.property(mount_, property)->updates;
+        if (const PropertyValue* p = s.property(mount_, property)) before = p->updates;
         said = s.messages(mount_);
     });
     platform::beep();
@@ -361,11 +363,13 @@ void IndiLink::go_to(const scope::Target& target) {
         info_ = "Go to " + name + ": the mount did not answer within " + std::to_string(kAnswerMs / 1000) + " s";
         return;
     }
-    if (state == PropertyState::Alert) {
-        std::string reason;
-        connection_.read([&](const Snapshot& s) {
-            if (s.messages(mount_) > said) reason = s.last_message(mount_);
-        });
+    // A refusal is an Alert, or (as drivers answer a parked mount) an Idle
+    // that comes with a message; the driver's message is its reason.
+    std::string reason;
+    connection_.read([&](const Snapshot& s) {
+        if (s.messages(mount_) > said) reason = s.last_message(mount_);
+    });
+    if (state == PropertyState::Alert || (state == PropertyState::Idle && !reason.empty())) {
         info_ = "Go to " + name + " refused: " + (reason.empty() ? "the mount gave no reason" : reason);
         return;
     }

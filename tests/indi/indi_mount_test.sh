@@ -6,7 +6,7 @@
 #
 #   indi_mount_test.sh PROGRAM PROBE PORT CASE
 #
-# CASE is goto, messier, pulse, move, focus or noserver. PROBE is the small
+# CASE is goto, messier, pulse, move, focus, refused, noserver or dropped. PROBE is the small
 # client that gives the program's link a single guide pulse (script mode has
 # no line for one). The server listens on every address, so it only ever runs
 # inside a private network namespace with nothing but the loopback interface;
@@ -219,6 +219,7 @@ dialog 18 scroll 124 endscroll
 wait 3000
 LINES
   } | run_program
+  waitfor "\"$FOCUSER.ABS_FOCUS_POSITION._STATE\"<2" 20 || fail "the focuser did not finish its move in"
   inward=$(getn "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION" | cut -d= -f2)
   awk -v a="$inward" -v b="$start" 'BEGIN { exit !(a < b) }' || fail "focus in did not move in ($start, then $inward)"
   { setup_lines; cat <<LINES
@@ -230,6 +231,7 @@ dialog 18 scroll 124 endscroll
 wait 3000
 LINES
   } | run_program
+  waitfor "\"$FOCUSER.ABS_FOCUS_POSITION._STATE\"<2" 20 || fail "the focuser did not finish its move out"
   outward=$(getn "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION" | cut -d= -f2)
   awk -v a="$outward" -v b="$inward" 'BEGIN { exit !(a > b) }' || fail "focus out did not move out ($inward, then $outward)"
   # Fast steps are larger than slow ones.
@@ -260,6 +262,62 @@ LINES
   [ "$ms" -lt 8000 ] || fail "the failed connection took $ms ms"
   grep '"event":"box"' "$WORK/out.jsonl"
   echo "the whole run took $ms ms"
+}
+
+case_refused() {
+  # A parked mount refuses a go-to: its own reason is in Info from Scope.
+  start_server
+  indi_setprop -p "$PORT" -t 5 "$MOUNT.CONNECTION.CONNECT=On" >/dev/null
+  waitfor "\"$MOUNT.CONNECTION.CONNECT\"==1" 10 || fail "the mount simulator did not connect"
+  indi_setprop -p "$PORT" -t 5 "$MOUNT.TELESCOPE_PARK.PARK=On" >/dev/null
+  waitfor "\"$MOUNT.TELESCOPE_PARK.PARK\"==1 && \"$MOUNT.TELESCOPE_PARK._STATE\"==1" 90 || fail "the simulator did not park"
+  { setup_lines; cat <<LINES
+command 24
+dialog 18 type 101 42
+dialog 18 click 103
+dialog 18 read 117
+dialog 18 click 2
+LINES
+  } | run_program
+  local info
+  info=$(grep '"id":117' "$WORK/out.jsonl")
+  echo "$info"
+  echo "$info" | grep -q 'Go to M42 refused: ' || fail "Info from Scope does not say the go-to was refused"
+  echo "$info" | grep -q 'the mount gave no reason' && fail "the mount's reason is missing"
+  echo "$info" | grep -qi 'park' || fail "Info from Scope does not give the mount's reason (parked)"
+}
+
+case_dropped() {
+  # The server stops while the program is connected: the next use of the mount
+  # names the server and says the connection was lost, and the program goes on.
+  start_server
+  { setup_lines; cat <<LINES
+command 24
+dialog 18 type 112 5
+dialog 18 type 113 30
+dialog 18 type 114 20
+dialog 18 type 115 0
+dialog 18 click 116
+wait 6000
+dialog 18 click 128
+dialog 18 read 117
+dialog 18 read 129
+dialog 18 click 2
+LINES
+  } >"$WORK/script.txt"
+  timeout 90 "$PROGRAM" --headless --script "$WORK/script.txt" --camera sim --clock real >"$WORK/out.jsonl" 2>"$WORK/err.txt" &
+  local program=$! i
+  for i in $(seq 1 100); do
+    grep -q '"event":"beep"' "$WORK/out.jsonl" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '"event":"beep"' "$WORK/out.jsonl" || fail "the go-to was not sent"
+  kill "$SERVER"; wait "$SERVER" 2>/dev/null || true; SERVER=
+  wait "$program" || fail "the program ended with $? after the server stopped"
+  grep '"event":"box"' "$WORK/out.jsonl" | grep -q "INDI server 127.0.0.1:$PORT: the connection was lost" ||
+    fail "no message that the connection to the server was lost"
+  grep '"id":129' "$WORK/out.jsonl" | grep -q "No position from the mount" || fail "a position without a server"
+  grep '"event":"box"' "$WORK/out.jsonl"
 }
 
 "case_$CASE"
