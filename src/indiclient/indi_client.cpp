@@ -53,6 +53,7 @@ struct Table final : Snapshot {
     std::string dropped;
     std::map<std::string, std::map<std::string, PropertyValue>> props;
     std::map<std::string, std::pair<std::string, unsigned long>> messages_of;
+    unsigned long definitions = 0;   // properties defined (or removed) so far
 
     bool connected() const override { return open; }
     std::vector<std::string> devices() const override {
@@ -81,12 +82,13 @@ public:
     explicit Client(Table& table) : table_(table) {}
 
 protected:
-    void newProperty(INDI::Property p) override { copy(p); }
-    void updateProperty(INDI::Property p) override { copy(p); }
+    void newProperty(INDI::Property p) override { copy(p, true); }
+    void updateProperty(INDI::Property p) override { copy(p, false); }
     void removeProperty(INDI::Property p) override {
         std::lock_guard<std::mutex> l(table_.m);
         auto d = table_.props.find(p.getDeviceName());
         if (d != table_.props.end()) d->second.erase(p.getName());
+        ++table_.definitions;
         table_.changed.notify_all();
     }
     void newMessage(INDI::BaseDevice d, int id) override {
@@ -122,7 +124,7 @@ protected:
 private:
     Table& table_;
 
-    void copy(INDI::Property p) {
+    void copy(INDI::Property p, bool defined) {
         PropertyValue v;
         v.state = state_of(p.getState());
         if (p.getType() == INDI_NUMBER) {
@@ -142,6 +144,7 @@ private:
         PropertyValue& slot = table_.props[p.getDeviceName()][p.getName()];
         v.updates = slot.updates + 1;
         slot = std::move(v);
+        if (defined) ++table_.definitions;
         table_.changed.notify_all();
     }
 };
@@ -260,6 +263,18 @@ bool Connection::wait_for(const std::function<bool(const Snapshot&)>& ready, int
     std::unique_lock<std::mutex> l(impl_->table.m);
     return impl_->table.changed.wait_for(l, std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0),
                                          [&] { return ready(impl_->table); });
+}
+
+void Connection::wait_quiet(int quiet_ms, int max_ms) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+    std::unique_lock<std::mutex> l(impl_->table.m);
+    while (std::chrono::steady_clock::now() < end) {
+        const unsigned long seen = impl_->table.definitions;
+        if (!impl_->table.changed.wait_for(l, std::chrono::milliseconds(quiet_ms),
+                                           [&] { return impl_->table.definitions != seen; })) {
+            return;   // nothing new for quiet_ms
+        }
+    }
 }
 
 void Connection::send_numbers(const std::string& device, const std::string& property,

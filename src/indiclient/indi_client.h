@@ -69,6 +69,10 @@ public:
     // every report) or `timeout_ms` has passed; returns whether it holds.
     bool wait_for(const std::function<bool(const Snapshot&)>& ready, int timeout_ms) const;
 
+    // Waits until no property has been defined for `quiet_ms` (a driver defines
+    // its properties one after another after connecting), at most `max_ms`.
+    void wait_quiet(int quiet_ms, int max_ms) const;
+
     void send_numbers(const std::string& device, const std::string& property,
                       const std::vector<std::pair<std::string, double>>& values);
     // The named switches On or Off; the rest of the vector is not sent.

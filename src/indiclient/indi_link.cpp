@@ -20,6 +20,8 @@ constexpr int kDevicesMs = 5000;       // the devices' first properties after co
 constexpr int kDeviceConnectMs = 10000;  // a device's CONNECTION to go On
 constexpr int kAnswerMs = 3000;        // a property's first answer to a new value
 constexpr int kRetryMs = 5000;         // after a failure, no new attempt before this
+constexpr int kMessageFirstMs = 1000;  // a driver's message to the state that follows it
+constexpr int kQuietMs = 300;          // no new property for this long: the devices have defined theirs
 constexpr const char* kCaption = "HVK_R4 - INDI Telescope";
 
 std::int64_t real_ms() {
@@ -180,6 +182,9 @@ bool IndiLink::ensure() {
                               kDeviceConnectMs)) {
         info_ = "INDI server " + server() + ": the focuser \"" + config_.focuser + "\" is not there or did not connect";
     }
+    // The rest of the devices' properties (rates, motions, the focuser's moves)
+    // follow their first ones: let them arrive before the first command.
+    connection_.wait_quiet(kQuietMs, kAnswerMs);
     return true;
 }
 
@@ -350,26 +355,30 @@ void IndiLink::go_to(const scope::Target& target) {
     });
     platform::beep();
     connection_.send_numbers(mount_, property, {{"RA", sent.ra_hours}, {"DEC", sent.dec_degrees}});
+    // The driver answers Busy (slewing) or Alert; a refusal may also come as a
+    // message with the state left Idle, as drivers answer for a parked mount.
+    // Reports of the place that the mount sends anyway (once a second, say)
+    // are not an answer.
     PropertyState state = PropertyState::Idle;
+    auto slewing_or_alert = [&](const Snapshot& s) {
+        const PropertyValue* p = s.property(mount_, property);
+        if (!p) return true;
+        state = p->state;
+        return p->updates > before && (p->state == PropertyState::Busy || p->state == PropertyState::Alert);
+    };
     const bool answered = connection_.wait_for(
-        [&](const Snapshot& s) {
-            const PropertyValue* p = s.property(mount_, property);
-            if (!p) return true;
-            state = p->state;
-            return p->updates > before;
-        },
-        kAnswerMs);
+        [&](const Snapshot& s) { return slewing_or_alert(s) || s.messages(mount_) > said; }, kAnswerMs);
     if (!answered) {
-        info_ = "Go to " + name + ": the mount did not answer within " + std::to_string(kAnswerMs / 1000) + " s";
+        info_ = "Go to " + name + ": the mount did not start it within " + std::to_string(kAnswerMs / 1000) + " s";
         return;
     }
-    // A refusal is an Alert, or (as drivers answer a parked mount) an Idle
-    // that comes with a message; the driver's message is its reason.
+    // A message may come just before the new state ("Slewing to ...").
+    if (!connection_.wait_for(slewing_or_alert, kMessageFirstMs)) state = PropertyState::Idle;
     std::string reason;
     connection_.read([&](const Snapshot& s) {
         if (s.messages(mount_) > said) reason = s.last_message(mount_);
     });
-    if (state == PropertyState::Alert || (state == PropertyState::Idle && !reason.empty())) {
+    if (state != PropertyState::Busy) {
         info_ = "Go to " + name + " refused: " + (reason.empty() ? "the mount gave no reason" : reason);
         return;
     }
