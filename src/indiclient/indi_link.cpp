@@ -104,9 +104,8 @@ void IndiLink::reset() {
 
 scope::Abilities IndiLink::abilities() const {
     if (!config_loaded_) {
-        auto* self = const_cast<IndiLink*>(this);
-        self->config_ = load_indi_ini().config;
-        self->config_loaded_ = true;
+        config_ = load_indi_ini().config;
+        config_loaded_ = true;
     }
     scope::Abilities a;
     a.mount = a.rates = a.go_to = a.position = true;

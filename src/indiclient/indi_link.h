@@ -42,8 +42,8 @@ public:
 
 private:
     Connection connection_;
-    IndiConfig config_;
-    bool config_loaded_ = false;
+    mutable IndiConfig config_;          // read from indi.ini at the first use and at each connection
+    mutable bool config_loaded_ = false;
     std::string mount_;             // the mount device in use
     std::string info_;              // the text "Info from Scope" shows
     bool failing_ = false;          // the last attempt to connect failed (its box has been shown)
