@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "indiclient/ngc_catalogue.h"
 #include "platform/host.h"
 
 namespace indiclient {
@@ -289,7 +290,7 @@ void IndiLink::stop_focus() {
 }
 
 bool IndiLink::target_place(const scope::Target& t, double jd, sky::Equatorial& place, std::string& name,
-                            std::string& why) {
+                            std::string& why, const std::string& ngc_catalogue) {
     using Kind = scope::Target::Kind;
     switch (t.kind) {
     case Kind::Coordinates: {
@@ -310,7 +311,7 @@ bool IndiLink::target_place(const scope::Target& t, double jd, sky::Equatorial& 
         return true;
     }
     case Kind::Ngc: {
-        const sky::NgcLookup found = sky::ngc_j2000(t.number);
+        const sky::NgcLookup found = sky::ngc_j2000(t.number, ngc_catalogue);
         if (!found.found) {
             why = found.message;
             return false;
@@ -337,7 +338,7 @@ void IndiLink::go_to(const scope::Target& target) {
     const double jd = sky::julian_day(platform::calendar_now());
     sky::Equatorial place;
     std::string name, why;
-    if (!target_place(target, jd, place, name, why)) {
+    if (!target_place(target, jd, place, name, why, sky::kInstalledNgcCatalogue)) {
         info_ = why;
         return;
     }

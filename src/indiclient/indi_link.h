@@ -37,8 +37,9 @@ public:
 
     // Where a target lies at the equinox of Julian day `jd`, or why it cannot
     // be reached ("NGC 7000 is not in ..."); the name in `name`.
+    // NGC numbers outside the Messier catalogue are looked up in `ngc_catalogue`.
     static bool target_place(const scope::Target& target, double jd, sky::Equatorial& place, std::string& name,
-                             std::string& why);
+                             std::string& why, const std::string& ngc_catalogue);
 
 private:
     Connection connection_;

@@ -1,5 +1,7 @@
 #include "indiclient/sky.h"
 
+#include "indiclient/ngc_catalogue.h"
+
 #include <libnova/jupiter.h>
 #include <libnova/mars.h>
 #include <libnova/mercury.h>
@@ -83,19 +85,36 @@ std::optional<Equatorial> messier_j2000(int number) {
     return Equatorial{o.ra_hours, o.dec_degrees};
 }
 
-NgcLookup ngc_j2000(int number) {
+NgcLookup ngc_j2000(int number, const std::string& catalogue) {
     NgcLookup r;
+    const std::string ngc = "NGC " + std::to_string(number);
     for (const MessierObject& o : kMessier) {
         if (o.ngc == number && number > 0) {
             r.found = true;
             r.j2000 = {o.ra_hours, o.dec_degrees};
-            r.name = "NGC " + std::to_string(number) + " (M" + std::to_string(o.number) + ")";
+            r.name = ngc + " (M" + std::to_string(o.number) + ")";
             return r;
         }
     }
-    r.message = "NGC " + std::to_string(number) +
-                " is not in the program's catalogue: through INDI it knows only the NGC numbers of Messier "
-                "objects (NGC 224 is M31). Type its coordinates instead.";
+    if (number < 1 || number > 7840) {
+        r.message = ngc + " does not exist: the NGC numbers run from 1 to 7840.";
+        return r;
+    }
+    const CatalogueHit hit = ngc_from_catalogue(catalogue, number);
+    if (hit.found) {
+        r.found = true;
+        r.j2000 = hit.j2000;
+        r.name = ngc;
+        return r;
+    }
+    if (hit.readable) {
+        r.message = ngc + " is not in the NGC catalogue " + catalogue + ". Type its coordinates instead.";
+    } else {
+        r.message = ngc +
+                    " is not in the program's catalogue: through INDI it knows only the NGC numbers of Messier "
+                    "objects (NGC 224 is M31), and every NGC number when the NGC catalogue of Debian's "
+                    "kstars-data package is installed (" + catalogue + "). Type its coordinates instead.";
+    }
     return r;
 }
 

@@ -40,8 +40,10 @@ struct NgcLookup {
     std::string name;      // "NGC 224 (M31)"
     std::string message;   // why an unknown number cannot be used
 };
-// The program knows the NGC numbers that Messier objects carry.
-NgcLookup ngc_j2000(int number);
+// The program knows the NGC numbers that Messier objects carry; the others it
+// looks up in the NGC catalogue file at `catalogue` when one is installed there
+// (see ngc_catalogue.h).
+NgcLookup ngc_j2000(int number, const std::string& catalogue);
 
 // The Julian day of a moment in seconds since 1970-01-01 00:00 UT.
 double julian_day(std::int64_t unix_seconds);

@@ -112,6 +112,7 @@ TEST_F(IndiLinkInProgram, TheSettingsFileKeepsTheIndiChoice) {
 }
 
 TEST(IndiTargets, EachKindBecomesAPlaceOrAReason) {
+    const std::string kNoCatalogue = "/nonexistent/ngc.kscat";   // as on a machine without one
     const double jd = 2461041.5;   // 2026-01-01 00:00 UT
     auto make = [](Target::Kind kind, int number) {
         Target t;
@@ -144,7 +145,7 @@ TEST(IndiTargets, EachKindBecomesAPlaceOrAReason) {
     for (const Case& c : cases) {
         sky::Equatorial place{-1, -99};
         std::string name, why;
-        EXPECT_EQ(indiclient::IndiLink::target_place(c.target, jd, place, name, why), c.ok) << c.name;
+        EXPECT_EQ(indiclient::IndiLink::target_place(c.target, jd, place, name, why, kNoCatalogue), c.ok) << c.name;
         EXPECT_NE((c.ok ? name : why).find(c.says), std::string::npos) << c.name << ": " << name << why;
         if (c.ok) {
             EXPECT_GE(place.ra_hours, 0) << c.name;
@@ -153,11 +154,11 @@ TEST(IndiTargets, EachKindBecomesAPlaceOrAReason) {
     }
     sky::Equatorial place;
     std::string name, why;
-    ASSERT_TRUE(indiclient::IndiLink::target_place(typed, jd, place, name, why));
+    ASSERT_TRUE(indiclient::IndiLink::target_place(typed, jd, place, name, why, kNoCatalogue));
     EXPECT_DOUBLE_EQ(place.ra_hours, 5.5);
     EXPECT_DOUBLE_EQ(place.dec_degrees, -0.5) << "a minus on 0 degrees is south";
     // Messier objects go to the equinox of the date, not J2000.
-    ASSERT_TRUE(indiclient::IndiLink::target_place(make(Target::Kind::Messier, 31), jd, place, name, why));
+    ASSERT_TRUE(indiclient::IndiLink::target_place(make(Target::Kind::Messier, 31), jd, place, name, why, kNoCatalogue));
     const sky::Equatorial of_date = sky::precess(*sky::messier_j2000(31), sky::kJ2000, jd);
     EXPECT_DOUBLE_EQ(place.ra_hours, of_date.ra_hours);
     EXPECT_GT(place.ra_hours - sky::messier_j2000(31)->ra_hours, 0.02) << "26 years of precession move M31 east";

@@ -1,8 +1,9 @@
 // The sky behind the INDI go-to: the Messier table against a second catalogue,
-// NGC lookup, precession against a worked example and against libnova, and the
+// NGC lookup (the Messier numbers and an installed catalogue file), precession against a worked example and against libnova, and the
 // planets against published places.
 #include <gtest/gtest.h>
 #include <libnova/precession.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "indiclient/sky.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -74,30 +76,69 @@ TEST(MessierTable, NumbersInOrderAndPlacesInRange) {
     for (int n : {0, -1, 111, 1000}) EXPECT_FALSE(sky::messier_j2000(n)) << n;
 }
 
-TEST(NgcLookup, KnowsTheMessierNgcNumbersAndNamesTheLimitOtherwise) {
+// A catalogue file as the planetarium's data package lays it out (the table
+// `cat`, the identifier "NGC7000" and, for split objects, "NGC0061A"),
+// written with SQLite in a scratch folder.
+class NgcCatalogueFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "ngc.kscat").c_str(), &db), SQLITE_OK);
+        const char* sql =
+            "CREATE TABLE cat(hash, oid, type INT, ra REAL, dec REAL, magnitude REAL, name TEXT, long_name TEXT,"
+            " catalog_identifier TEXT);"
+            "INSERT INTO cat(ra, dec, name, catalog_identifier) VALUES (314.821416666667, 44.5287777777778,"
+            " 'NGC 7000', 'NGC7000');"
+            "INSERT INTO cat(ra, dec, name, catalog_identifier) VALUES (4.2, -6.2, 'NGC 61B', 'NGC0061B');"
+            "INSERT INTO cat(ra, dec, name, catalog_identifier) VALUES (4.1, -6.1, 'NGC 61A', 'NGC0061A');"
+            "INSERT INTO cat(ra, dec, name, catalog_identifier) VALUES (NULL, NULL, 'NGC 5', 'NGC0005');"
+            "INSERT INTO cat(ra, dec, name, catalog_identifier) VALUES (10.68, 41.27, 'M 31', 'NGC0224');";
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_close(db);
+        std::ofstream((dir / "not_a_database").string()) << "plain text, not SQLite\n";
+    }
+    std::string File(const char* name) const { return (dir / name).string(); }
+    ScratchDir dir{"hvk_ngc"};
+};
+
+TEST_F(NgcCatalogueFile, NumbersLookedUpWithTheLimitNamedOtherwise) {
     struct Case {
-        int number;
-        bool found;
         const char* name;
+        int number;
+        const char* catalogue;
+        bool found;
+        double ra_hours, dec;
+        const char* says;   // the lookup's name, or a piece of its message
     };
     const Case cases[] = {
-        {224, true, "NGC 224 (M31)"}, {5866, true, "NGC 5866 (M102)"}, {1952, true, "NGC 1952 (M1)"},
-        {7000, false, ""},            {0, false, ""},                 {-224, false, ""},
-        {7816, false, ""},
+        {"a Messier NGC number needs no file", 224, "missing", true, 0.711667, 41.2667, "NGC 224 (M31)"},
+        {"from the file", 7000, "ngc.kscat", true, 20.98809, 44.52878, "NGC 7000"},
+        {"the first part of a split object", 61, "ngc.kscat", true, 4.1 / 15, -6.1, "NGC 61"},
+        {"not in the file", 6, "ngc.kscat", false, 0, 0, "NGC 6 is not in the NGC catalogue "},
+        {"no place in the file", 5, "ngc.kscat", false, 0, 0, "NGC 5 is not in the NGC catalogue "},
+        {"no file: the limit named", 7000, "missing", false, 0, 0,
+         "only the NGC numbers of Messier objects (NGC 224 is M31), and every NGC number when"},
+        {"a file that is no catalogue", 7000, "not_a_database", false, 0, 0, "only the NGC numbers of Messier"},
+        {"beyond the catalogue", 7841, "ngc.kscat", false, 0, 0, "NGC 7841 does not exist"},
+        {"zero", 0, "ngc.kscat", false, 0, 0, "NGC 0 does not exist"},
+        {"negative", -224, "ngc.kscat", false, 0, 0, "NGC -224 does not exist"},
     };
     for (const Case& c : cases) {
-        const sky::NgcLookup r = sky::ngc_j2000(c.number);
-        EXPECT_EQ(r.found, c.found) << c.number;
+        SCOPED_TRACE(c.name);
+        const sky::NgcLookup r = sky::ngc_j2000(c.number, File(c.catalogue));
+        EXPECT_EQ(r.found, c.found);
         if (c.found) {
-            EXPECT_EQ(r.name, c.name);
+            EXPECT_EQ(r.name, c.says);
             EXPECT_TRUE(r.message.empty());
+            EXPECT_NEAR(r.j2000.ra_hours, c.ra_hours, 0.001);
+            EXPECT_NEAR(r.j2000.dec_degrees, c.dec, 0.001);
         } else {
-            EXPECT_NE(r.message.find("NGC " + std::to_string(c.number)), std::string::npos) << r.message;
-            EXPECT_NE(r.message.find("only the NGC numbers of Messier objects"), std::string::npos) << r.message;
+            EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
         }
     }
     const auto m31 = *sky::messier_j2000(31);
-    const auto ngc224 = sky::ngc_j2000(224).j2000;
+    const auto ngc224 = sky::ngc_j2000(224, File("missing")).j2000;
     EXPECT_DOUBLE_EQ(ngc224.ra_hours, m31.ra_hours);
     EXPECT_DOUBLE_EQ(ngc224.dec_degrees, m31.dec_degrees);
 }
