@@ -108,12 +108,11 @@ NgcLookup ngc_j2000(int number, const std::string& catalogue) {
         return r;
     }
     if (hit.readable) {
-        r.message = ngc + " is not in the NGC catalogue " + catalogue + ". Type its coordinates instead.";
+        r.message = ngc + " is not in the NGC catalogue " + catalogue + ".";
     } else {
         r.message = ngc +
-                    " is not in the program's catalogue: through INDI it knows only the NGC numbers of Messier "
-                    "objects (NGC 224 is M31), and every NGC number when the NGC catalogue of Debian's "
-                    "kstars-data package is installed (" + catalogue + "). Type its coordinates instead.";
+                    " is not known here: only the NGC numbers of Messier objects are, unless Debian's kstars-data "
+                    "package (an NGC catalogue) is installed.";
     }
     return r;
 }

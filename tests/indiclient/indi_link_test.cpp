@@ -138,7 +138,7 @@ TEST(IndiTargets, EachKindBecomesAPlaceOrAReason) {
         {"Messier 31", make(Target::Kind::Messier, 31), true, "M31"},
         {"Messier 111", make(Target::Kind::Messier, 111), false, "Messier 111 does not exist"},
         {"NGC 224", make(Target::Kind::Ngc, 224), true, "NGC 224 (M31)"},
-        {"NGC 7000", make(Target::Kind::Ngc, 7000), false, "only the NGC numbers of Messier objects"},
+        {"NGC 7000", make(Target::Kind::Ngc, 7000), false, "NGC 7000 is not known here: only the NGC numbers"},
         {"Jupiter", make(Target::Kind::Planet, 5), true, "Jupiter"},
         {"the Earth", make(Target::Kind::Planet, 3), false, "no planet number 3"},
     };
