@@ -413,7 +413,9 @@ scope::Position IndiLink::position() {
 
 std::string IndiLink::info() {
     // Only what has arrived: painting the dialog must never wait on the server.
-    if (failing_ || mount_.empty() || !connection_.is_open()) return info_;
+    if (!failing_ && !mount_.empty() && !connection_.is_open())
+        return "INDI server " + server() + ": the connection was lost (" + connection_.dropped_reason() + ")";
+    if (failing_ || mount_.empty()) return info_;
     std::string live;
     connection_.read([&](const Snapshot& s) {
         const PropertyValue* eod = s.property(mount_, "EQUATORIAL_EOD_COORD");

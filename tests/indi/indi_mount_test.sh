@@ -6,7 +6,8 @@
 #
 #   indi_mount_test.sh PROGRAM PROBE PORT CASE
 #
-# CASE is goto, messier, pulse, move, focus, refused, noserver or dropped. PROBE is the small
+# CASE is goto, messier, pulse, move, focus, refused, noserver, nodevice or
+# dropped. PROBE is the small
 # client that gives the program's link a single guide pulse (script mode has
 # no line for one). The server listens on every address, so it only ever runs
 # inside a private network namespace with nothing but the loopback interface;
@@ -285,6 +286,23 @@ LINES
   echo "$info" | grep -q 'Go to M42 refused: ' || fail "Info from Scope does not say the go-to was refused"
   echo "$info" | grep -q 'the mount gave no reason' && fail "the mount's reason is missing"
   echo "$info" | grep -qi 'park' || fail "Info from Scope does not give the mount's reason (parked)"
+}
+
+case_nodevice() {
+  # A mount name the server does not have: the message lists the devices it has.
+  start_server
+  { setup_lines | sed "s/^dialog 42 type 102 .*/dialog 42 type 102 No Such Mount/"; cat <<LINES
+command 24
+dialog 18 click 128
+dialog 18 read 117
+dialog 18 click 2
+LINES
+  } | run_program
+  # As the transcript writes it, quotes escaped.
+  local expected="INDI server 127.0.0.1:$PORT: no device "'\"No Such Mount\" (its devices: \"Focuser Simulator\", \"Telescope Simulator\")'
+  grep '"event":"box"' "$WORK/out.jsonl" | grep -qF -- "$expected" ||
+    fail "no message naming the missing device and the ones there are"
+  grep '"event":"box"' "$WORK/out.jsonl"
 }
 
 case_dropped() {
