@@ -1,9 +1,16 @@
 #include "indiclient/indi_commands.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "indiclient/indi_config.h"
 #include "indiclient/indi_link.h"
 #include "platform/host.h"
+#include "core/state.h"
 #include "scope/mount_link.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_rows.h"
 
 namespace {
 
@@ -45,6 +52,16 @@ CommandSlice indiclient_command_slice() {
         {CM_INDI_SERVER, MenuId::File, 179, "INDI &Server...", false, CmIndiServer, always, "CmIndiServer",
          "The INDI server and the devices the INDI telescope link drives"},
     }, {}};
+}
+
+bool settings_file_chooses_indi() {
+    const SettingsField* field = settings_field("telescope");
+    if (!field) return false;
+    std::ifstream f(settings_host_path(ini_file), std::ios::binary);
+    const std::string record((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Only a whole record counts: the program rewrites any other.
+    return record.size() == static_cast<std::size_t>(kSettingsRecordSize) &&
+           record[static_cast<std::size_t>(field->offset)] == 'i';
 }
 
 void CmIndiServer() {

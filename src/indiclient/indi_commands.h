@@ -15,6 +15,12 @@ void install_indi_link();
 
 CommandSlice indiclient_command_slice();
 
+// The settings file in the data folder chooses the INDI link (telescope 'i').
+// Read before the program starts, so that script mode can take the real clock
+// the server works on; false when there is no such file or it cannot be read.
+// Needs the settings file's table installed.
+bool settings_file_chooses_indi();
+
 // The dialog's command.
 void CmIndiServer();
 
