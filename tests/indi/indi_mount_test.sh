@@ -6,8 +6,8 @@
 #
 #   indi_mount_test.sh PROGRAM PROBE PORT CASE
 #
-# CASE is goto, messier, pulse, move, focus, refused, noserver, nodevice or
-# dropped. PROBE is the small
+# CASE is goto, messier, pulse, move, focus, refused, stop, noserver,
+# nodevice or dropped. PROBE is the small
 # client that gives the program's link a single guide pulse (script mode has
 # no line for one). The server listens on every address, so it only ever runs
 # inside a private network namespace with nothing but the loopback interface;
@@ -286,6 +286,35 @@ LINES
   echo "$info" | grep -q 'Go to M42 refused: ' || fail "Info from Scope does not say the go-to was refused"
   echo "$info" | grep -q 'the mount gave no reason' && fail "the mount's reason is missing"
   echo "$info" | grep -qi 'park' || fail "Info from Scope does not give the mount's reason (parked)"
+}
+
+case_stop() {
+  # Stop ends a go-to on its way: the mount stays short of the target.
+  start_server
+  slew_home
+  { setup_lines; cat <<LINES
+command 24
+dialog 18 type 112 15
+dialog 18 type 113 0
+dialog 18 type 114 -60
+dialog 18 type 115 0
+dialog 18 click 116
+wait 1500
+dialog 18 click 127
+wait 1500
+dialog 18 read 117
+dialog 18 click 2
+LINES
+  } | run_program
+  local state ra dec
+  state=$(getn "$MOUNT.EQUATORIAL_EOD_COORD._STATE" | cut -d= -f2)
+  [ "$state" != Busy ] && [ "$state" != 2 ] || fail "the mount is still slewing after Stop ($state)"
+  ra=$(getn "$MOUNT.EQUATORIAL_EOD_COORD.RA" | cut -d= -f2)
+  dec=$(getn "$MOUNT.EQUATORIAL_EOD_COORD.DEC" | cut -d= -f2)
+  near "$dec" -60 1 && fail "the mount reached the target in spite of Stop (RA $ra, Dec $dec)"
+  sleep 1.5
+  near "$(getn "$MOUNT.EQUATORIAL_EOD_COORD.DEC" | cut -d= -f2)" "$dec" 0.001 || fail "the mount went on after Stop"
+  echo "stopped at RA $ra h, Dec $dec deg on the way to 15h, -60 deg"
 }
 
 case_nodevice() {
