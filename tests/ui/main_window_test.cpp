@@ -56,7 +56,7 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         std::vector<std::string> separators_after;
     };
     const Expect expect[] = {
-        {0, 22,
+        {0, 23,
          {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
           "Telescope &Control", "&Print..."}},
         {1, 2, {}},
