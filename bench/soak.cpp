@@ -11,7 +11,9 @@
 //
 // For each run it prints the resident memory and the open file descriptors
 // after the first virtual hour (the first tenth of a shorter run) and at the end, and the real seconds each
-// virtual hour took. Files go to a scratch data folder that is removed at the end.
+// virtual hour took. Files go to a scratch data folder that is removed at the end,
+// unless HVK_SOAK_KEEP=1 is set: then its path is printed, to read the guide
+// logs and the settings file afterwards.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -185,9 +187,14 @@ void guided(const char* what, guiding_session::Mode mode, double hours) {
     int lost = 0, done = 0;
     bool short_session = false;
     for (; done < sessions && !lost && !short_session; ++done) {
-        // An exposure run loads the settings file, which names no telescope
-        // on this rig: the rig's socket guiding is set again for each session.
+        // The first mount command of a session reads the settings file, which
+        // the program's runs before wrote with no telescope and their own
+        // calibration: the rig's socket guiding and calibration are set and
+        // saved for each session, so the file read says what the rig uses.
         telescope = 'b';
+        slewx = 3;
+        slewy = 2;
+        SaveINIFile();
         const std::uint32_t t0 = platform::now_ms();
         const guiding_session::Result r = rig.Run(mode, 60);
         worst_rms = std::max(worst_rms, r.rms);
@@ -246,7 +253,13 @@ int main(int argc, char** argv) {
     if (selfguide_hours > 0)
         guided("Self-guided exposures of an hour", guiding_session::Mode::Self, selfguide_hours);
     if (guider_hours > 0) guided("Guider-camera guiding", guiding_session::Mode::Guider, guider_hours);
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
+    // HVK_SOAK_KEEP=1 keeps the run's folder (guide logs, settings) to read afterwards.
+    const char* keep = std::getenv("HVK_SOAK_KEEP");
+    if (keep && *keep == '1') {
+        std::printf("files kept in %s\n", tmpl);
+    } else {
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+    }
     return 0;
 }

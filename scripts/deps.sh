@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libusb-1.0-0-dev libcfitsio-dev libtiff-dev umockdev libumockdev-dev
   libindi-dev indi-bin iproute2 util-linux
+  libnova-dev libsqlite3-dev
   xvfb xauth
   desktop-file-utils groff-base librsvg2-bin xdotool imagemagick
 )

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 SRC="$(pwd)"
 RUN_SECONDS="${1:-60}"
 [ $# -gt 0 ] && shift
-ALL_TARGETS=(fits_load trial_load raw_image calibration display_bmp settings_file script)
+ALL_TARGETS=(fits_load trial_load raw_image calibration display_bmp settings_file script lx200_handset)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL_TARGETS[@]}")
 BUILD_DIR="${HVK_FUZZ_BUILD_DIR:-build-fuzz}"

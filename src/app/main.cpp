@@ -11,6 +11,7 @@
 
 #include "camera/transport.h"
 #include "core/options.h"
+#include "indiclient/indi_commands.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_serial_trace.h"
@@ -20,6 +21,7 @@
 #include "platform/usb/sim_bus.h"
 #include "platform/usb/udev_rule.h"
 #include "ui/app.h"
+#include "ui/settings_table.h"
 
 #ifdef HVK_HAVE_QT
 #include "platform/qt/qt_backend.h"
@@ -41,9 +43,9 @@ void usage(std::FILE* to) {
         "  --udev-rule   print the udev rule line that lets users of the plugdev group\n"
         "                open the camera interface with these ids (four hex digits each)\n"
         "  --clock K     script mode's clock: real (waits take real time; the default\n"
-        "                with a USB camera, and the only one it allows) or virtual\n"
-        "                (time passes only while the program waits; the default with\n"
-        "                the simulator)\n"
+        "                with a USB camera, and the only one it allows, and with the\n"
+        "                INDI telescope link) or virtual (time passes only while the\n"
+        "                program waits; the default with the simulator)\n"
         "  --epoch T     script mode's calendar starts at T (UT) instead of the\n"
         "                computer's time, e.g. 2025-01-01T18:50:00\n"
         "  --trace serial  script mode's transcript shows every byte written to and\n"
@@ -82,14 +84,15 @@ int run_program(platform::Backend& backend) {
 }
 
 // Script mode's clock: the real one for a real camera, whose exposures take
-// real time, the virtual one for the simulator, unless --clock says otherwise.
-// A virtual clock cannot run a real camera.
-bool choose_clock(const std::optional<std::string>& given, const std::string& camera,
+// real time, and for a mount behind an INDI server (the settings file's
+// choice), which works on real time; the virtual one for the simulator,
+// unless --clock says otherwise. A virtual clock cannot run a real camera.
+bool choose_clock(const std::optional<std::string>& given, const std::string& camera, bool indi_mount,
                   platform::headless::ClockKind& kind) {
     using platform::headless::ClockKind;
     const bool real_camera = camera != "sim";
     if (!given) {
-        kind = real_camera ? ClockKind::Real : ClockKind::Virtual;
+        kind = real_camera || indi_mount ? ClockKind::Real : ClockKind::Virtual;
     } else if (*given == "real") {
         kind = ClockKind::Real;
     } else if (*given == "virtual" && !real_camera) {
@@ -203,7 +206,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         platform::headless::HeadlessBackend::Options options;
-        if (!choose_clock(clock_choice, camera_choice, options.clock)) return 2;
+        install_program_settings_rows();   // to read the telescope choice of the settings file
+        if (!choose_clock(clock_choice, camera_choice, settings_file_chooses_indi(), options.clock)) return 2;
         if (!choose_calendar(epoch_text, options.calendar_start_ms)) return 2;
         options.recent_lines = 0;   // the transcript goes to standard output; nothing is kept
         std::string text, why;

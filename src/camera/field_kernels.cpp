@@ -1,10 +1,11 @@
 #include "camera/field_kernels.h"
 
-// On x86-64 each row function is also built for AVX2 and the better one is
-// picked when the program starts; the arithmetic is the same IEEE single
-// precision either way (and never fused), so the results are too.
+// On x86-64 each row function is also built for AVX-512 (x86-64-v4) and for
+// AVX2, and the best the processor runs is picked when the program starts;
+// the arithmetic is the same IEEE single precision every way (and never
+// fused), so the results are too.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define HVK_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#define HVK_ROW_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define HVK_ROW_CLONES
 #endif

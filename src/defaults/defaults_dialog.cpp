@@ -147,7 +147,8 @@ platform::DialogTemplate ini_dialog_template() {
     add(t, D::kBackLight, ControlKind::RadioButton, "Lt Gray", {12, 73, 70, 83});
     add(t, D::kBackDark, ControlKind::RadioButton, "Dark Gray", {76, 62, 136, 72});
     add(t, -1, G, "Telescope Interface", {6, 96, 140, 138});
-    add(t, D::kNoScope, ControlKind::RadioButton, "None", {12, 106, 136, 116}, true);
+    add(t, D::kNoScope, ControlKind::RadioButton, "None", {12, 106, 60, 116}, true);
+    add(t, D::kIndiScope, ControlKind::RadioButton, "INDI Server", {62, 106, 136, 116});
     add(t, D::kLX200, ControlKind::RadioButton, "Meade LX200 (Tm)", {12, 116, 136, 126});
     add(t, D::kSocket, ControlKind::RadioButton, "Autoguider Socket", {12, 126, 136, 136});
     add(t, -1, G, "Com Port Usage", {6, 142, 140, 168});
@@ -251,9 +252,9 @@ void TINIDialog::EvCommand(int id) {
         back_r = id == kBackRed ? 120 : level;
         back_g = back_b = id == kBackRed ? 40 : level;
         back_changed = 1;
-    } else if (id == kNoScope || id == kLX200 || id == kSocket) {
+    } else if (id == kNoScope || id == kLX200 || id == kSocket || id == kIndiScope) {
         GetSlewx();
-        telescope = id == kLX200 ? 'l' : id == kSocket ? 'b' : 'n';
+        telescope = id == kLX200 ? 'l' : id == kSocket ? 'b' : id == kIndiScope ? 'i' : 'n';
     } else if (id == kCom1 || id == kCom2) {
         slewcom = id == kCom1 ? '1' : '2';
     } else if (id == kDisableInterrupts) {
@@ -389,7 +390,8 @@ void TINIDialog::Repaint() {
     CheckDlgButton(kBackDark, default_back != 'l' && default_back != 'r');
     CheckDlgButton(kLX200, telescope == 'l');
     CheckDlgButton(kSocket, telescope == 'b');
-    CheckDlgButton(kNoScope, telescope != 'l' && telescope != 'b');
+    CheckDlgButton(kIndiScope, telescope == 'i');
+    CheckDlgButton(kNoScope, telescope != 'l' && telescope != 'b' && telescope != 'i');
     // Only ports 1 and 2 are offered; another stored port ticks neither.
     CheckDlgButton(kCom1, slewcom == '1');
     CheckDlgButton(kCom2, slewcom == '2');

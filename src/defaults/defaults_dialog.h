@@ -37,6 +37,7 @@ public:
     static constexpr int kBackRed = 17120, kBackLight = 17121, kBackDark = 17122;
     static constexpr int kFitsSbig = 17123;
     static constexpr int kLX200 = 17127, kSocket = 17128, kNoScope = 17129;
+    static constexpr int kIndiScope = 17150;   // the mount behind an INDI server
     static constexpr int kMask7 = 17130, kMask8 = 17131, kMask9 = 17132, kMask11 = 17133, kMask13 = 17134,
                          kMask15 = 17135;
     static constexpr int kHystX = 17136, kHystY = 17137, kIgnoreSmall = 17138, kDisableInterrupts = 17139;

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/window.h"
 #include "display/image_change.h"
+#include "process/curve_kernels.h"
 
 double power_str = 1.0;
 
@@ -145,14 +146,7 @@ void CmContrastInvert() { ContrastInvert(); }
 
 
 void apply_curve(unsigned short* samples, long count, const unsigned short* curve) {
-    // Eight samples at a time: the eight lookups, then one store of all eight.
-    long i = 0;
-    for (; i + 8 <= count; i += 8) {
-        unsigned short v[8];
-        for (int j = 0; j < 8; ++j) v[j] = curve[samples[i + j] / 2u];
-        for (int j = 0; j < 8; ++j) samples[i + j] = static_cast<unsigned short>(v[j] * 2u);
-    }
-    for (; i < count; ++i) samples[i] = static_cast<unsigned short>(curve[samples[i] / 2u] * 2u);
+    SampleCurve(curve).apply(samples, count);
 }
 
 void contrast_stretch() {
@@ -161,13 +155,14 @@ void contrast_stretch() {
         std::snprintf(progress_caption, sizeof progress_caption, "%s", "CONTRAST STRETCH");
         auto dialog = std::make_unique<TProgressDialog>();
         dialog->Create();
-        if (!has_label_band(plane)) apply_curve(plane, width1_10, stretch_table);
+        const SampleCurve curve(stretch_table);
+        if (!has_label_band(plane)) curve.apply(plane, width1_10);
         const long chunk = binned ? 6580 : 26790;
         unsigned short* next = plane + width1_10;
         progress = 0;
         for (int k = 0; k < 16; ++k) {
             dialog->ProgressUpdate();
-            apply_curve(next, chunk, stretch_table);
+            curve.apply(next, chunk);
             next += chunk;
             progress += 16;
         }

@@ -27,7 +27,8 @@ void fill_log_curve(unsigned short* curve);
 void fill_antilog_curve(unsigned short* curve);
 void fill_invert_curve(unsigned short* curve);
 
-// Rewrites `count` samples through the curve: s ← table[s / 2] × 2.
+// Rewrites `count` samples through the curve: s ← table[s / 2] × 2. A
+// plane applied in pieces prepares the curve once (process/curve_kernels.h).
 void apply_curve(unsigned short* samples, long count, const unsigned short* curve);
 
 // Command 888: applies stretch_table to the shown plane (the label band

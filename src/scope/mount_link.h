@@ -79,6 +79,11 @@ MountLink& mount_link();
 MountLink& lx200_link();
 MountLink& relay_link();
 
+// The link behind telescope 'i' (a mount behind an INDI server). The INDI
+// client lives in a layer above this one and hands its link in at start-up;
+// until it has, 'i' drives no mount.
+void set_indi_link(MountLink* link);
+
 // The direction a letter of the settings names ('n', 's', 'e', 'w'; after the
 // swap options these are the directions actually sent); nothing for any other.
 std::optional<Direction> direction_of(char letter);

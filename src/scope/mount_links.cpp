@@ -1,6 +1,6 @@
 // The mount links behind scope::MountLink: the LX200 handset reached through
 // the camera interface's serial port, the four relays of the camera's
-// autoguider socket, and no mount at all. The one place that maps the user's
+// autoguider socket, and no mount at all (the INDI link is handed in from above). The one place that maps the user's
 // `telescope` setting to a link is mount_link() at the end.
 #include "scope/mount_link.h"
 
@@ -114,11 +114,18 @@ MountLink& relay_link() {
     return link;
 }
 
+namespace {
+MountLink* indi = nullptr;
+}  // namespace
+
+void set_indi_link(MountLink* link) { indi = link; }
+
 MountLink& mount_link() {
     static NoMount none;
     switch (telescope) {
     case 'l': return lx200_link();
     case 'b': return relay_link();
+    case 'i': return indi ? *indi : none;
     default: return none;
     }
 }

@@ -25,11 +25,11 @@ const std::vector<SettingsRow>& scope_settings_rows() {
               slewcom = v >= 1 && v <= 4 ? static_cast<char>('0' + v) : '5';
               return SettingsGot::Ok;
           }}},
-        // telescope: 'l', 'n' or 'b'
+        // telescope: 'l', 'n', 'b' or 'i'
         {"telescope", 26, 1,
          {[](unsigned char* p) { p[0] = static_cast<unsigned char>(telescope); },
           [](const unsigned char* p) {
-              if (p[0] != 'l' && p[0] != 'n' && p[0] != 'b') return SettingsGot::Invalid;
+              if (p[0] != 'l' && p[0] != 'n' && p[0] != 'b' && p[0] != 'i') return SettingsGot::Invalid;
               telescope = static_cast<char>(p[0]);
               return SettingsGot::Ok;
           }}},

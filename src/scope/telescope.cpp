@@ -129,6 +129,11 @@ void drive_slew() {
         interface_slew();
         return;
     }
+    // A mount behind an INDI server takes the pulse as a value.
+    if (telescope == 'i') {
+        if (const auto d = scope::direction_of(slewdir)) scope::mount_link().pulse(*d, slew_time);
+        return;
+    }
     lx200_pulse(slewdir, slew_time);
 }
 

@@ -41,6 +41,15 @@ void MountModel::SetGuideMotion(int x_dir, int y_dir, std::int64_t t) { SetMotio
 
 void MountModel::SetMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t) {
     AdvanceTo(t);
+    x_stop_at_ = y_stop_at_ = kNever;
+    ChangeMotion(x_dir, y_dir, rate_px_per_s, t);
+}
+
+void MountModel::ScheduleStop(bool x_axis, std::int64_t at) {
+    (x_axis ? x_stop_at_ : y_stop_at_) = at;
+}
+
+void MountModel::ChangeMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t) {
     const bool was_moving = x_dir_ != 0 || y_dir_ != 0;
     x_dir_ = std::clamp(x_dir, -1, 1);
     y_dir_ = std::clamp(y_dir, -1, 1);
@@ -87,6 +96,16 @@ Pointing MountModel::PointingAt(std::int64_t t) {
                       slew_from_.dec_deg + f * (origin_.dec_deg - slew_from_.dec_deg));
 }
 
+void MountModel::Sync(const Pointing& p, std::int64_t t) {
+    StopSlew(t);
+    AdvanceTo(t);
+    // The travel of a move under way counts from the new origin.
+    move_from_x_ -= travel_x_;
+    move_from_y_ -= travel_y_;
+    travel_x_ = travel_y_ = 0.0;
+    origin_ = Normalized(p.ra_hours, p.dec_deg);
+}
+
 void MountModel::GoTo(const Pointing& target, std::int64_t t, std::int64_t arrive_t) {
     const Pointing from = PointingAt(t);
     SetMotion(0, 0, -1.0, t);
@@ -111,6 +130,20 @@ void MountModel::Jump(double dx, double dy, std::int64_t t) {
 }
 
 void MountModel::AdvanceTo(std::int64_t t_ms) {
+    // The scheduled stops due by t, earliest first, each at its own time.
+    for (;;) {
+        const bool x_first = x_stop_at_ <= y_stop_at_;
+        const std::int64_t at = x_first ? x_stop_at_ : y_stop_at_;
+        if (at == kNever || at > t_ms) break;
+        AdvanceSteady(at);
+        (x_first ? x_stop_at_ : y_stop_at_) = kNever;
+        const std::int64_t when = std::max(at, static_cast<std::int64_t>(knots_.back().t));
+        ChangeMotion(x_first ? 0 : x_dir_, x_first ? y_dir_ : 0, move_rate_, when);
+    }
+    AdvanceSteady(t_ms);
+}
+
+void MountModel::AdvanceSteady(std::int64_t t_ms) {
     const Knot last = knots_.back();
     const double t = static_cast<double>(t_ms);
     if (t <= last.t) return;

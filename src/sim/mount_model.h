@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace sim {
@@ -87,6 +88,11 @@ public:
     // +1 west, -1 east; y_dir +1 south, -1 north (the sky on the sensor moving
     // the other way).
     void SetMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t);
+    // Stops the x (right ascension) or y (declination) axis by itself at the
+    // given time, exactly there whenever the model is next asked (a timed
+    // guide pulse). Any later SetMotion drops what is scheduled; a time at or
+    // before the latest time seen stops the axis at that latest time.
+    void ScheduleStop(bool x_axis, std::int64_t at);
     void SetRelays(std::uint8_t bits, std::int64_t t) {
         SetGuideMotion(RelayXDirection(bits), RelayYDirection(bits), t);
     }
@@ -102,6 +108,12 @@ public:
     // field shows from t.
     void GoTo(const Pointing& target, std::int64_t t, std::int64_t arrive_t);
     bool Slewing(std::int64_t t) const { return t < slew_end_; }
+    // Where a go-to is bound (or the last one went).
+    Pointing slew_target() const { return origin_; }
+    // Makes the mount take where it points now for `p` (a sync on a known
+    // object): the sky on the sensor and the field stay as they are. A go-to
+    // under way ends first where it has got to.
+    void Sync(const Pointing& p, std::int64_t t);
     // Ends a go-to where it has got to at time t (nothing when none is under way).
     void StopSlew(std::int64_t t);
     // The field of stars in view: 0 the starting one, a new number for each
@@ -128,7 +140,12 @@ private:
         double t;  // milliseconds
         double x, y;
     };
+    // Brings the path up to time t, carrying out the scheduled stops on the way.
     void AdvanceTo(std::int64_t t);
+    // Brings the path up to time t with the motion as it is.
+    void AdvanceSteady(std::int64_t t);
+    // Sets the axes' directions and rate from the latest time seen.
+    void ChangeMotion(int x_dir, int y_dir, double rate_px_per_s, std::int64_t t);
     SkyOffset Interpolate(double t) const;
     // Pointing from the field's origin and the axes' travel since.
     Pointing Settled() const;
@@ -140,6 +157,9 @@ private:
     int x_dir_ = 0;
     int y_dir_ = 0;
     double move_rate_ = -1.0;   // pixels per second; negative: the guide rate
+    // When each axis stops by itself (no stop: kNever).
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    std::int64_t x_stop_at_ = kNever, y_stop_at_ = kNever;
     // Pointing: the origin of the field in view, how far the axes have moved
     // since (pixels, +x west, +y south), and the go-to under way.
     Pointing origin_;

@@ -5,13 +5,18 @@
 #include "display/display.h"
 #include "display/night_vision.h"
 #include "guide/guide_graph.h"
+#include "indiclient/indi_commands.h"
 #include "platform/backend.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "scope/scope_state.h"
 #include "ui/commands.h"
 
-TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) { install_program_settings_rows(); }
+TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {
+    install_program_settings_rows();
+    // Telescope 'i' drives the mount behind an INDI server through this link.
+    install_indi_link();
+}
 
 TNoct_rz4App::~TNoct_rz4App() {
     view_.reset();

@@ -9,6 +9,7 @@
 #include "display/display_commands.h"
 #include "files/files_commands.h"
 #include "guide/guide_commands.h"
+#include "indiclient/indi_commands.h"
 #include "process/process_commands.h"
 #include "scope/scope_commands.h"
 #include "ui/window_commands.h"
@@ -27,7 +28,7 @@ const Gathered& gathered() {
         for (CommandSlice (*slice)() :
              {files_command_slice, defaults_command_slice, capture_command_slice, guide_command_slice,
               scope_command_slice, display_command_slice, process_command_slice, analysis_command_slice,
-              window_command_slice}) {
+              window_command_slice, indiclient_command_slice}) {
             CommandSlice part = slice();
             out.commands.insert(out.commands.end(), part.commands.begin(), part.commands.end());
             out.accelerators.insert(out.accelerators.end(), part.accelerators.begin(), part.accelerators.end());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process/contrast.h"
+#include "process/curve_kernels.h"
 #include "support/process_reference.h"
 #include "support/sim_frames.h"
 
@@ -175,6 +176,23 @@ TEST(FilterKernels, CurveApplicationEqualsThePerSampleLookup) {
         apply_curve(fast.data(), static_cast<long>(fast.size()) - 3, table.data());
         reference::apply_curve(plain.data(), static_cast<long>(plain.size()) - 3, table.data());
         expect_equal(fast, plain, p.width);
+    }
+}
+
+// Every sample value, through curves that use the whole 16-bit range of the
+// entries (the doubling wraps above 32767) and through one that does not.
+TEST(FilterKernels, PreparedCurveMapsEverySampleValueAsTheLookup) {
+    std::vector<unsigned short> ramp(65536);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<unsigned short>(i);
+    std::vector<unsigned short> sine(32768), wide(32768), invert(32768);
+    fill_sine_curve(sine.data());
+    fill_invert_curve(invert.data());
+    for (std::size_t k = 0; k < wide.size(); ++k) wide[k] = static_cast<unsigned short>(k * 7919u);
+    for (const auto* table : {&sine, &wide, &invert}) {
+        std::vector<unsigned short> fast = ramp, plain = ramp;
+        SampleCurve(table->data()).apply(fast.data(), static_cast<long>(fast.size()));
+        reference::apply_curve(plain.data(), static_cast<long>(plain.size()), table->data());
+        EXPECT_EQ(fast, plain);
     }
 }
 

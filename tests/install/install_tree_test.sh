@@ -50,6 +50,10 @@ rule=$("$prog" --udev-rule 04b4:8613)
 [ "$rule" = 'SUBSYSTEM=="usb", ATTR{idVendor}=="04b4", ATTR{idProduct}=="8613", MODE="0660", GROUP="plugdev"' ] ||
   fail "udev rule: $rule"
 
+# The simulated LX200 mount for other programs, beside the program.
+[ -x "$root/$bindir/hvk_lx200_sim" ] || fail "no hvk_lx200_sim at $root/$bindir/hvk_lx200_sim"
+"$root/$bindir/hvk_lx200_sim" --help 2>&1 | grep -q -- "--link PATH" || fail "hvk_lx200_sim --help does not mention --link"
+
 # Help in the installed program opens the installed guide's contents page.
 echo "command 112" > help_script.txt
 "$prog" --headless --script help_script.txt > transcript.txt || fail "script run exits with $?"

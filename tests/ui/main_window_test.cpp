@@ -57,7 +57,7 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
     };
     const Expect expect[] = {
         // File: the program's own items and "Open Guide Log...".
-        {0, 23,
+        {0, 24,
          {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
           "Telescope &Control", "&Print..."}},
         {1, 2, {}},

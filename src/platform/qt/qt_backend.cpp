@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QClipboard>
 #include <QCursor>
@@ -155,6 +156,12 @@ public:
         // The desktop entry and icon the program is installed with.
         QGuiApplication::setDesktopFileName(QStringLiteral("hvk-r4"));
         QGuiApplication::setWindowIcon(program_icon());
+        // The style keeps pixmaps of drawn scroll bars, buttons and frames in
+        // the shared pixmap cache, under keys that keep changing while a run
+        // redraws the windows; the cache only lets go when full. The program
+        // draws few such pieces, so a small cache holds all it reuses and the
+        // memory it takes stops growing within the first half hour.
+        QPixmapCache::setCacheLimit(2048);
     }
 
     ~QtBackend() override {

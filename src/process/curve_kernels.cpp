@@ -1,0 +1,24 @@
+#include "process/curve_kernels.h"
+
+SampleCurve::SampleCurve(const unsigned short* curve) : result_(65536) {
+    unsigned short* out = result_.data();
+    // Samples 2k and 2k + 1 share entry k.
+    for (int k = 0; k < 32768; ++k) {
+        const auto v = static_cast<unsigned short>(curve[k] * 2u);
+        out[2 * k] = v;
+        out[2 * k + 1] = v;
+    }
+}
+
+void SampleCurve::apply(unsigned short* samples, long count) const {
+    const unsigned short* t = result_.data();
+    // Eight lookups, then the eight stores: the loads do not wait on stores
+    // that might alias them.
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        unsigned short v[8];
+        for (int j = 0; j < 8; ++j) v[j] = t[samples[i + j]];
+        for (int j = 0; j < 8; ++j) samples[i + j] = v[j];
+    }
+    for (; i < count; ++i) samples[i] = t[samples[i]];
+}
