@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plot {
 
@@ -83,11 +84,14 @@ Plot guide_plot(const std::vector<GuideSample>& samples, const GuidePlotOptions&
     p.series = {std::move(ra), std::move(dec)};
     p.bars = {std::move(ra_bars), std::move(dec_bars)};
     const GuideRms r = guide_rms(samples, from, end);
-    p.stats = {{"RMS RA", r.ra, 3, "px"}, {"RMS Dec", r.dec, 3, "px"}, {"RMS total", r.total, 3, "px"}};
+    // No corrections in the span: no RMS to give ("-" on the plot, null in the report).
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const double ra_rms = r.count ? r.ra : none, dec_rms = r.count ? r.dec : none, total = r.count ? r.total : none;
+    p.stats = {{"RMS RA", ra_rms, 3, "px"}, {"RMS Dec", dec_rms, 3, "px"}, {"RMS total", total, 3, "px"}};
     if (o.arcsec_per_px > 0 && std::isfinite(o.arcsec_per_px)) {
         p.y2.label = "arcsec";
         p.y2.factor = o.arcsec_per_px;
-        p.stats.push_back({"RMS total arcsec", r.total * o.arcsec_per_px, 2, "\""});
+        p.stats.push_back({"RMS total arcsec", total * o.arcsec_per_px, 2, "\""});
     }
     return p;
 }

@@ -420,7 +420,9 @@ void draw_header(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t
         const Color colour = t.bars[k % t.bars.size()];
         dc.FillRect(Rect{x, mid - 4, x + 8, mid + 4}, colour);
         std::string name = b.name;
-        if (!b.unit.empty()) name += " (" + format_number(bar_full_scale(b), 0) + " " + b.unit + " full)";
+        if (!b.unit.empty() && !b.bars.empty()) {
+            name += " (" + format_number(bar_full_scale(b), 0) + " " + b.unit + " full)";
+        }
         dc.SetTextColor(t.text);
         dc.DrawText(name, Rect{x + 12, y, x + 12 + text_width(name) + 4, y + kLine});
         x += 12 + text_width(name) + 12;
