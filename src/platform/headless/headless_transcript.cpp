@@ -1,5 +1,6 @@
 #include "platform/headless/headless_transcript.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace platform::headless {
@@ -91,6 +92,12 @@ JsonLine& JsonLine::add(const char* key, const std::string& value) {
 }
 JsonLine& JsonLine::add(const char* key, long value) {
     s_ += ",\"" + std::string(key) + "\":" + std::to_string(value);
+    return *this;
+}
+JsonLine& JsonLine::add_number(const char* key, double value, int decimals) {
+    char buf[64] = "null";
+    if (std::isfinite(value)) std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals > 9 ? 9 : decimals, value);
+    s_ += ",\"" + std::string(key) + "\":" + buf;
     return *this;
 }
 JsonLine& JsonLine::add(const char* key, bool value) {
