@@ -113,22 +113,65 @@ AutofocusAsk AutofocusRun::point_done(double hfd) {
     case VCurveStatus::Fitted:
         best_ = static_cast<int>(std::lround(curve_.best_position));
         return move_to(best_, Phase::Check, true);
-    case VCurveStatus::MinimumAtEdge:
-        if (curve_.edge > 0) {
-            if (count >= s_.max_points) return abort(kAutofocusGaveUp);
-            scan_end_ += s_.step_ms;
-            return move_to(position_ + s_.step_ms, Phase::Scan, false);
-        } else {
-            const int more = s_.points - 1;
-            if (count + more > s_.max_points) return abort(kAutofocusGaveUp);
-            int lowest = position_;
-            for (const FocusPoint& p : points_) lowest = std::min(lowest, static_cast<int>(std::lround(p.position)));
-            scan_end_ = lowest - s_.step_ms;
-            return move_to(lowest - more * s_.step_ms, Phase::Scan, true);
+    case VCurveStatus::MinimumAtEdge: {
+        // Far from focus a star's size is close to proportional to the distance
+        // from the bottom: the slope of the points measured says how far to
+        // go. The next scan is centred there (never nearer than one step past
+        // the points, never further than three scans' width).
+        const int half = (s_.points - 1) / 2 * s_.step_ms;
+        int lowest = position_, highest = position_;
+        for (const FocusPoint& p : points_) {
+            lowest = std::min(lowest, static_cast<int>(std::lround(p.position)));
+            highest = std::max(highest, static_cast<int>(std::lround(p.position)));
         }
+        const int reach = 3 * (s_.points - 1) * s_.step_ms;
+        // The slope is only a guide while every point lies on one branch: the
+        // smallest star at the end the bottom lies beyond.
+        const auto smallest = std::min_element(points_.begin(), points_.end(),
+                                               [](const FocusPoint& a, const FocusPoint& b) { return a.hfd < b.hfd; });
+        const int at = static_cast<int>(std::lround(smallest->position));
+        const double slope = at == (curve_.edge > 0 ? highest : lowest) ? branch_slope() : 0.0;
+        if (curve_.edge > 0) {
+            int centre = highest + s_.step_ms;
+            if (slope < 0) centre = static_cast<int>(std::lround(smallest->position - smallest->hfd / slope));
+            const int first = std::clamp(centre - half, highest + s_.step_ms, highest + reach);
+            const int more = (first - highest) / s_.step_ms > 1 ? s_.points : 1;
+            if (count + more > s_.max_points) return abort(kAutofocusGaveUp);
+            scan_end_ = first + (more - 1) * s_.step_ms;
+            return move_to(first, Phase::Scan, false);
+        }
+        // Below the lowest point: a new scan there when the slope says the bottom
+        // is far, otherwise two more points.
+        int end = lowest - s_.step_ms;
+        int first = end - s_.step_ms;
+        if (slope > 0) {
+            const int centre = static_cast<int>(std::lround(smallest->position - smallest->hfd / slope));
+            end = std::clamp(centre + half, lowest - reach, lowest - s_.step_ms);
+            first = end - (s_.points - 1) * s_.step_ms;
+        }
+        const int more = (end - first) / s_.step_ms + 1;
+        if (count + more > s_.max_points) return abort(kAutofocusGaveUp);
+        scan_end_ = end;
+        return move_to(first, Phase::Scan, true);
+    }
     default:
         return abort(vcurve_text(curve_.status, curve_.edge));
     }
+}
+
+double AutofocusRun::branch_slope() const {
+    // The least-squares slope of size against position over every point.
+    const double n = static_cast<double>(points_.size());
+    if (n < 2) return 0;
+    double sp = 0, sh = 0, spp = 0, sph = 0;
+    for (const FocusPoint& p : points_) {
+        sp += p.position;
+        sh += p.hfd;
+        spp += p.position * p.position;
+        sph += p.position * p.hfd;
+    }
+    const double d = n * spp - sp * sp;
+    return d > 0 ? (n * sph - sp * sh) / d : 0;
 }
 
 AutofocusAsk AutofocusRun::abort(const std::string& why) {

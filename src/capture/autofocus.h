@@ -6,8 +6,8 @@
 // The run: from the start it travels below the first point of a scan and back
 // by the backlash, so that every point is reached moving the same way; it
 // measures the star's HFD at each point of the scan (more frames where they
-// disagree), extends the scan past either end while the V's bottom is not
-// inside it, fits the V, goes to the bottom (again from below, taking up the
+// disagree), scans again further on while the V's bottom is not inside what
+// it measured (as far as the slope of the sizes says the bottom is), fits the V, goes to the bottom (again from below, taking up the
 // backlash) and measures there once more.
 //
 // The caller's step, for each answer: Move — run the focuser `ms` (its sign
@@ -64,6 +64,7 @@ private:
     AutofocusAsk measure();
     AutofocusAsk point_done(double hfd);
     AutofocusAsk abort(const std::string& why);
+    double branch_slope() const;
     AutofocusSettings s_;
     Phase phase_ = Phase::Over;
     Phase after_travel_ = Phase::Scan;

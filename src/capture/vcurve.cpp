@@ -148,11 +148,20 @@ VCurve fit_vcurve(const std::vector<FocusPoint>& points) {
         v.edge = below < 2 ? -1 : 1;
         return v;
     }
-    // Each side must rise clearly (a tenth) above the bottom at its far end.
+    // Each side must rise clearly (a tenth) above the bottom at its far end;
+    // a side that does not needs points further out.
     const double rise_low = s.al * (first - v.best_position) * (first - v.best_position);
     const double rise_high = s.ah * (last - v.best_position) * (last - v.best_position);
-    if (s.al <= 0 || s.ah <= 0 || rise_low < 0.21 * std::max(s.g, 1e-9) || rise_high < 0.21 * std::max(s.g, 1e-9)) {
+    const double enough = 0.21 * std::max(s.g, 1e-9);
+    const bool low_rises = s.al > 0 && rise_low >= enough;
+    const bool high_rises = s.ah > 0 && rise_high >= enough;
+    if (!low_rises && !high_rises) {
         v.status = VCurveStatus::NoV;
+        return v;
+    }
+    if (!low_rises || !high_rises) {
+        v.status = VCurveStatus::MinimumAtEdge;
+        v.edge = low_rises ? 1 : -1;
         return v;
     }
     v.status = VCurveStatus::Fitted;

@@ -84,7 +84,10 @@ TEST(VCurve, OutcomesWithNothingToFit) {
         {"bottom between the last two positions", curve(2800, 2.5, 0.004, 0.004, -1000, 500, 9),
          VCurveStatus::MinimumAtEdge, 1, kVCurveEdgeHigh},
         {"size does not change", curve(0, 3.0, 0.0, 0.0, -2000, 500, 9, 0.03), VCurveStatus::NoV, 0, kVCurveNoV},
-        {"size falls and stays down", curve(0, 3.0, 0.004, 0.0, -2000, 500, 9), VCurveStatus::NoV, 0, kVCurveNoV},
+        {"size falls and stays down", curve(0, 3.0, 0.004, 0.0, -2000, 500, 9), VCurveStatus::MinimumAtEdge, 1,
+         kVCurveEdgeHigh},
+        {"size rises and falls (a peak, not a V)", {{0, 3}, {500, 4}, {1000, 5}, {1500, 4}, {2000, 3.1}},
+         VCurveStatus::MinimumAtEdge, -1, kVCurveEdgeLow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
