@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "capture/autofocus_loop.h"
 #include "camera/readout.h"
@@ -54,7 +53,9 @@ platform::DialogTemplate assistant_template() {
     return t;
 }
 
-std::unique_ptr<TFocusAssistant> g_assistant;
+// Made at the first opening and replaced at a later one; never destroyed at
+// exit, when the platform it would talk to may already be gone.
+TFocusAssistant* g_assistant = nullptr;
 bool g_over_camera_dialog = false;   // opened by focus mode, inside the camera dialog
 
 // A grey picture of the frame, stretched from the sky to the brightest sample.
@@ -229,11 +230,12 @@ void TFocusAssistant::PaintFrame(platform::DC& dc) {
     dc.LineTo(x, y + 9);
 }
 
-TFocusAssistant* focus_assistant() { return g_assistant && g_assistant->IsOpen() ? g_assistant.get() : nullptr; }
+TFocusAssistant* focus_assistant() { return g_assistant && g_assistant->IsOpen() ? g_assistant : nullptr; }
 
 TFocusAssistant& open_focus_assistant() {
     if (TFocusAssistant* a = focus_assistant()) return *a;
-    g_assistant = std::make_unique<TFocusAssistant>();
+    delete g_assistant;
+    g_assistant = new TFocusAssistant();
     g_assistant->Create();
     return *g_assistant;
 }

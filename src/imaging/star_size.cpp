@@ -124,17 +124,18 @@ Moments window_moments(PlaneSpan plane, const Window& w, const StarSizeOptions& 
 }
 
 // The diameter of the circle about the centre that holds half the flux: each
-// sample's light is spread evenly over its area (one pixel wide, row_pitch
-// pixels tall), taken at kSubdivisions points across and kSubdivisions per
-// pixel down, and the radius found in bins of kBinWidth pixels.
+// sample's light is spread evenly over its own pixel, taken at kSubdivisions²
+// points, and the radius found in bins of kBinWidth pixels. In a plane of
+// every other row the rows between are not seen; the light of the rows seen
+// stands for theirs.
 double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, double pitch,
                           std::vector<double>& bins) {
     const double far_x = std::max(m.cx - w.x0, w.x1 - m.cx) + 1;
     const double far_y = (std::max(m.cy - w.y0, w.y1 - m.cy) + 1) * pitch;
     const std::size_t nbins = static_cast<std::size_t>(std::sqrt(far_x * far_x + far_y * far_y) / kBinWidth) + 2;
     bins.assign(nbins, 0.0);
-    const int down = std::clamp(static_cast<int>(std::ceil(pitch * kSubdivisions)), kSubdivisions, 4 * kSubdivisions);
-    const double share = 1.0 / (kSubdivisions * down);
+    constexpr int down = kSubdivisions;
+    constexpr double share = 1.0 / (kSubdivisions * down);
     double across[kSubdivisions];
     for (int k = 0; k < kSubdivisions; ++k) across[k] = (k + 0.5) / kSubdivisions - 0.5;
     double total = 0;
@@ -145,7 +146,7 @@ double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, do
             total += light;
             const double v = light * share;
             for (int b = 0; b < down; ++b) {
-                const double dy = (y - m.cy + (b + 0.5) / down - 0.5) * pitch;
+                const double dy = (y - m.cy) * pitch + across[b];
                 for (int a = 0; a < kSubdivisions; ++a) {
                     const double dx = x - m.cx + across[a];
                     const auto k = static_cast<std::size_t>(std::sqrt(dx * dx + dy * dy) / kBinWidth);

@@ -44,7 +44,7 @@ std::vector<unsigned short> frame(const std::vector<Star>& stars, double pitch =
 }
 
 // The plain half-flux diameter: every sample's light above the sky spread over
-// 16 × 16 points of its area, the points sorted by distance from the centre
+// 16 × 16 points of its pixel, the points sorted by distance from the centre
 // (cx, cy) in sensor pixels, and the distance where half the light is reached.
 double plain_hfd(const std::vector<unsigned short>& f, double cx, double cy, double pitch, int half_side) {
     std::vector<std::pair<double, double>> points;
@@ -55,10 +55,9 @@ double plain_hfd(const std::vector<unsigned short>& f, double cx, double cy, dou
             const double v = (f[r * kW + c] - kSky) / 256.0;
             for (int b = 0; b < 16; ++b) {
                 for (int a = 0; a < 16; ++a) {
-                    // A sample stands for its pixel's column and for `pitch` rows
-                    // about the middle of its pixel (the rows between belong to
-                    // the other field).
-                    const double x = c + (a + 0.5) / 16, y = r * pitch + 0.5 + ((b + 0.5) / 16 - 0.5) * pitch;
+                    // A sample stands for its own pixel square (the rows between
+                    // belong to the other field).
+                    const double x = c + (a + 0.5) / 16, y = r * pitch + (b + 0.5) / 16;
                     points.emplace_back(std::hypot(x - cx, y - cy), v);
                 }
             }
