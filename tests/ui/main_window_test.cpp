@@ -56,12 +56,13 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         std::vector<std::string> separators_after;
     };
     const Expect expect[] = {
-        {0, 22,
+        // File: the program's own items and "Open Guide Log...".
+        {0, 23,
          {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
           "Telescope &Control", "&Print..."}},
         {1, 2, {}},
-        // The View menu's own items and, last, night vision.
-        {2, 14, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
+        // The View menu's own items, the guiding graph and, last, night vision.
+        {2, 15, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
         {4, 8, {}},
         {5, 10, {"&Smoother/Sharper Filter", "Low Pass &Weighted Mean &Smoother"}},
         {6, 4, {"Apply &Flat Field"}},
