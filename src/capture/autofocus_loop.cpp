@@ -176,7 +176,6 @@ AutofocusResult run_autofocus() {
     g_running = false;
     run_in_progress = was_running;
     if (focus_assistant()) {
-        assistant.ShowAutofocus(&run);
         assistant.EnableControl(TFocusAssistant::kAutofocus, true);
         assistant.EnableControl(TFocusAssistant::kStop, false);
         switch (result) {

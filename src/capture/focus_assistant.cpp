@@ -99,7 +99,9 @@ void TFocusAssistant::EvCommand(int id) {
     case kStop: stop_autofocus(); break;
     case kClear:
         history_.clear();
+        first_frame_ = 0;
         best_ = -1;
+        reporter_.changed();
         has_curve_ = false;
         ShowFigures();
         Invalidate();
@@ -138,7 +140,10 @@ void TFocusAssistant::AddFrame(const unsigned short* frame, const StarSize& star
         r.fwhm_y = star.fwhm_y;
         r.peak = star.peak / g;
     }
-    if (history_.size() >= kHistory) history_.erase(history_.begin());
+    if (history_.size() >= kHistory) {
+        history_.erase(history_.begin());
+        ++first_frame_;
+    }
     history_.push_back(r);
     // The best so far: the smallest HFD of the frames kept.
     best_ = -1;
@@ -163,10 +168,12 @@ void TFocusAssistant::AddFrame(const unsigned short* frame, const StarSize& star
         platform::note_figures("focus", {platform::Figure::Text("star", star_size_text(star.status))});
     }
     ShowFigures();
+    reporter_.changed();
     Invalidate();
 }
 
 void TFocusAssistant::ShowAutofocus(const AutofocusRun* run) {
+    reporter_.changed();
     if (!run) {
         has_curve_ = false;
         Invalidate();

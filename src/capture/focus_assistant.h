@@ -13,6 +13,7 @@
 #include "capture/autofocus.h"
 #include "imaging/star_size.h"
 #include "platform/dialog.h"
+#include "plot/plot.h"
 
 // One focus frame's figures, as the assistant keeps them.
 struct FocusReading {
@@ -62,6 +63,8 @@ public:
     // The smallest HFD so far and the frame it came from (-1: none yet).
     int BestIndex() const { return best_; }
 
+    // What the graph shows now: the history, or the autofocus run's V-curve.
+    plot::Plot GraphPlot() const;
     // Where the frame and the graph are painted, in pixels of the dialog.
     platform::Rect FrameRect() const;
     platform::Rect GraphRect() const;
@@ -71,7 +74,10 @@ private:
     void PaintFrame(platform::DC& dc);
     void PaintGraph(platform::DC& dc);
     std::vector<FocusReading> history_;
+    std::size_t first_frame_ = 0;   // frames dropped from the front of the history
     int best_ = -1;
+    plot::Reporter reporter_;       // one `plot` report per change of the graph
+    bool night_ = false;
     platform::Dib picture_;
     bool has_star_ = false;
     double star_x_ = 0, star_y_ = 0;   // in the frame's samples

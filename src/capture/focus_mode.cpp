@@ -20,6 +20,7 @@ void focus_mode_run(THVDialog& dialog) {
     run_in_progress = 1;
     // The focus assistant shows each frame's star size beside the dialog.
     open_focus_assistant_from_camera_dialog();
+    if (TFocusAssistant* a = focus_assistant()) a->ShowAutofocus(nullptr);   // the history again
     // A left button pressed while focus mode pumps ends it.
     auto pump = [] {
         platform::pump([](platform::Press p) {

@@ -114,14 +114,17 @@ void CameraModel::StartFocuser(int direction, double steps_per_s) {
     focuser_direction_ = direction > 0 ? 1 : direction < 0 ? -1 : 0;
     focuser_speed_ = std::max(0.0, steps_per_s);
     focuser_since_ = Now();
+    focuser_run_from_ = focuser_position_;
+}
+
+void CameraModel::AdvanceFocuser() {
+    if (focuser_direction_ == 0) return;
+    const double steps = focuser_speed_ * static_cast<double>(Now() - focuser_since_) / 1000.0;
+    focuser_position_ = focuser_run_from_ + focuser_direction_ * static_cast<int>(std::floor(steps));
 }
 
 void CameraModel::StopFocuser() {
-    const std::int64_t t = Now();
-    if (focuser_direction_ != 0) {
-        const double steps = focuser_speed_ * static_cast<double>(t - focuser_since_) / 1000.0;
-        focuser_position_ += focuser_direction_ * static_cast<int>(std::floor(steps));
-    }
+    AdvanceFocuser();
     focuser_direction_ = 0;
     focuser_speed_ = 0.0;
 }
@@ -241,6 +244,8 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
     }
     RenderOptions o;
     o.seeing_fwhm = params_.seeing_fwhm_px;
+    // A focuser still running has moved the stars' focus meanwhile.
+    AdvanceFocuser();
     o.defocus = current_defocus_px();
     o.mapping = mapping;
     o.accumulate = true;

@@ -236,7 +236,10 @@ public:
     int filter_position() const { return filter_position_; }
 
     // --- Focuser -----------------------------------------------------------
-    void SetFocuserPosition(int position) { focuser_position_ = position; }
+    void SetFocuserPosition(int position) {
+        focuser_position_ = focuser_run_from_ = position;
+        focuser_since_ = Now();
+    }
     int focuser_position() const { return focuser_position_; }
     double current_defocus_px() const;   // total defocus FWHM term in use
     // Runs the focuser in (-1) or out (+1) at a speed until stopped; the
@@ -301,6 +304,9 @@ private:
     int focuser_direction_ = 0;
     double focuser_speed_ = 0.0;
     std::int64_t focuser_since_ = 0;
+    int focuser_run_from_ = 0;   // where the running focuser started
+    // Brings the position of a running focuser up to the clock.
+    void AdvanceFocuser();
     int field_shown_ = 0;   // the mount's field the star field was scattered for
 
     std::uint64_t wipe_count_ = 0;
