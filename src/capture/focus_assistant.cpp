@@ -58,7 +58,8 @@ platform::DialogTemplate assistant_template() {
 TFocusAssistant* g_assistant = nullptr;
 bool g_over_camera_dialog = false;   // opened by focus mode, inside the camera dialog
 
-// A grey picture of the frame, stretched from the sky to the brightest sample.
+// A grey picture of the frame from the sky to the brightest sample, on a
+// square-root scale so that a star's faint wings show beside its core.
 platform::Dib frame_picture(const unsigned short* frame, double sky) {
     platform::Dib d;
     d.width = d.height = kFocusSize;
@@ -68,7 +69,7 @@ platform::Dib frame_picture(const unsigned short* frame, double sky) {
     const double lo = std::min<double>(sky, top), span = std::max(1.0, top - lo);
     for (long i = 0; i < kFocusSamples; ++i) {
         const double v = (frame[i] - lo) / span;
-        d.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+        d.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::sqrt(std::clamp(v, 0.0, 1.0)) * 255.0 + 0.5);
     }
     for (int i = 0; i < 256; ++i) d.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
     return d;
