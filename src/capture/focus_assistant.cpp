@@ -174,12 +174,14 @@ void TFocusAssistant::AddFrame(const unsigned short* frame, const StarSize& star
 }
 
 void TFocusAssistant::ShowAutofocus(const AutofocusRun* run) {
-    reporter_.changed();
     if (!run) {
+        if (!has_curve_) return;
         has_curve_ = false;
+        reporter_.changed();
         Invalidate();
         return;
     }
+    reporter_.changed();
     has_curve_ = true;
     curve_points_ = run->points();
     curve_ = run->curve();

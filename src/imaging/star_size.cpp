@@ -12,6 +12,8 @@ constexpr int kSubdivisions = 4;                       // each sample spread ove
 constexpr double kBinWidth = 0.05;                     // radial bins of the HFD, pixels
 constexpr int kFirstRadius = 6;
 constexpr int kMaxCandidates = 32;
+constexpr double kMinPeakToNoise = 8.0;   // a star's peak against the sky's noise
+constexpr double kMinSigma = 0.25;        // pixels: narrower is noise or a hot pixel
 
 struct Region {
     int left, top, right, bottom;
@@ -53,6 +55,7 @@ struct Moments {
     double total = 0;             // flux above the sky
     double peak = 0;
     double background = 0;
+    double noise = 0;             // of the sky, from the border
     bool saturated = false;
 };
 
@@ -68,8 +71,7 @@ Moments window_moments(PlaneSpan plane, const Window& w, const StarSizeOptions& 
         scratch.push_back(plane.samples[y * plane.width + w.x0]);
         scratch.push_back(plane.samples[y * plane.width + w.x1]);
     }
-    double noise = 0;
-    sky_of(scratch, m.background, noise);
+    sky_of(scratch, m.background, m.noise);
 
     // The marginal profiles: sums over the columns and over the rows.
     const int nx = w.x1 - w.x0 + 1, ny = w.y1 - w.y0 + 1;
@@ -209,6 +211,9 @@ StarSize measure_star(PlaneSpan plane, int x, int y, const StarSizeOptions& o) {
         out.status = StarSizeStatus::Saturated;
         return out;
     }
+    // Too faint to measure: a peak that hardly stands out of the sky's noise,
+    // or a width the noise made narrower than a pixel.
+    if (m.peak < kMinPeakToNoise * m.noise || m.sx < kMinSigma || m.sy < kMinSigma) return out;
     out.status = StarSizeStatus::Measured;
     out.x = m.cx;
     out.y = m.cy;

@@ -50,7 +50,8 @@ constexpr int kStarMaxRadius = 48;     // the largest measuring square is 97 col
 // level is the median of the square's border, and the figures follow from
 // what stands above it. AtEdge when the square would leave the region,
 // Saturated when it holds a saturated sample, NoStar when nothing stands above
-// the sky.
+// the sky clearly enough to measure (a peak below eight times the sky's noise,
+// or narrower than a quarter pixel).
 StarSize measure_star(PlaneSpan plane, int x, int y, const StarSizeOptions& options = {});
 
 // Finds the brightest star in the region that is neither saturated nor cut by
