@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -12,6 +13,7 @@ constexpr int kSubdivisions = 4;                       // each sample spread ove
 constexpr double kBinWidth = 0.05;                     // radial bins of the HFD, pixels
 constexpr int kFirstRadius = 6;
 constexpr int kMaxCandidates = 32;
+constexpr int kSkyStride = 7;            // the sky of a region is taken from every seventh sample
 constexpr double kMinPeakToNoise = 8.0;   // a star's peak against the sky's noise
 constexpr double kMinSigma = 0.25;        // pixels: narrower is noise or a hot pixel
 
@@ -34,6 +36,24 @@ double median_of(std::vector<double>& v) {
     double m = v[mid];
     if (v.size() % 2 == 0) m = 0.5 * (m + *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)));
     return m;
+}
+
+// The median (the lower middle one of an even count) of 16-bit values.
+double median_u16(const std::vector<unsigned short>& v) {
+    if (v.empty()) return 0;
+    const std::size_t want = (v.size() - 1) / 2;   // rank of the median
+    std::size_t high[256] = {};
+    for (unsigned short s : v) ++high[s >> 8];
+    std::size_t below = 0;
+    int hb = 0;
+    while (below + high[hb] <= want) below += high[hb++];
+    std::size_t low[256] = {};
+    for (unsigned short s : v) {
+        if ((s >> 8) == hb) ++low[s & 0xFF];
+    }
+    int lb = 0;
+    while (below + low[lb] <= want) below += low[lb++];
+    return (hb << 8) | lb;
 }
 
 // Sky level and noise (scaled median absolute deviation) of some samples.
@@ -125,48 +145,100 @@ Moments window_moments(PlaneSpan plane, const Window& w, const StarSizeOptions& 
     return m;
 }
 
+// The radius at which the running sum of the bins (starting from `below`)
+// reaches half of `total`, interpolated inside its bin; negative when it is
+// not reached.
+double half_radius(const std::vector<double>& bins, double below, double total) {
+    const double half = total / 2;
+    double sum = below;
+    if (sum >= half) return 0;
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+        if (bins[k] > 0 && sum + bins[k] >= half) return kBinWidth * (static_cast<double>(k) + (half - sum) / bins[k]);
+        sum += bins[k];
+    }
+    return -1;
+}
+
 // The diameter of the circle about the centre that holds half the flux: each
 // sample's light is spread evenly over its own pixel, taken at kSubdivisions²
 // points, and the radius found in bins of kBinWidth pixels. In a plane of
 // every other row the rows between are not seen; the light of the rows seen
 // stands for theirs.
+//
+// Only the pixels near the half-flux radius need their points: a first pass
+// with each pixel at its middle finds the radius to within a pixel, and the
+// second spreads the pixels of a band around it, counting those wholly inside
+// the band's inner edge at once. The running sum is then exact across the
+// band, so the result is the same as spreading every pixel; should the radius
+// fall outside the band after all, every pixel is spread.
 double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, double pitch,
-                          std::vector<double>& bins) {
+                          std::vector<double>& bins, std::vector<double>& dist) {
     const double far_x = std::max(m.cx - w.x0, w.x1 - m.cx) + 1;
     const double far_y = (std::max(m.cy - w.y0, w.y1 - m.cy) + 1) * pitch;
     const std::size_t nbins = static_cast<std::size_t>(std::sqrt(far_x * far_x + far_y * far_y) / kBinWidth) + 2;
+    const auto bin_of = [nbins](double d) { return std::min(static_cast<std::size_t>(d / kBinWidth), nbins - 1); };
+    constexpr double share = 1.0 / (kSubdivisions * kSubdivisions);
+    double offsets[kSubdivisions];
+    for (int k = 0; k < kSubdivisions; ++k) offsets[k] = (k + 0.5) / kSubdivisions - 0.5;
+    // The farthest a point of a pixel lies from the pixel's middle.
+    const double reach = std::sqrt(2.0) * std::fabs(offsets[0]) + 1e-9;
+
+    // First pass: every pixel at its middle.
     bins.assign(nbins, 0.0);
-    constexpr int down = kSubdivisions;
-    constexpr double share = 1.0 / (kSubdivisions * down);
-    double across[kSubdivisions];
-    for (int k = 0; k < kSubdivisions; ++k) across[k] = (k + 0.5) / kSubdivisions - 0.5;
+    dist.clear();
     double total = 0;
     for (int y = w.y0; y <= w.y1; ++y) {
         const unsigned short* s = plane.samples + y * plane.width;
+        const double dy = (y - m.cy) * pitch;
         for (int x = w.x0; x <= w.x1; ++x) {
             const double light = s[x] - m.background;
+            const double dx = x - m.cx;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            dist.push_back(d);
             total += light;
-            const double v = light * share;
-            for (int b = 0; b < down; ++b) {
-                const double dy = (y - m.cy) * pitch + across[b];
-                for (int a = 0; a < kSubdivisions; ++a) {
-                    const double dx = x - m.cx + across[a];
-                    const auto k = static_cast<std::size_t>(std::sqrt(dx * dx + dy * dy) / kBinWidth);
-                    bins[std::min(k, nbins - 1)] += v;
-                }
-            }
+            bins[bin_of(d)] += light;
         }
     }
     if (total <= 0) return 0;
-    const double half = total / 2;
-    double sum = 0;
-    for (std::size_t k = 0; k < nbins; ++k) {
-        if (bins[k] > 0 && sum + bins[k] >= half) {
-            return 2 * kBinWidth * (static_cast<double>(k) + (half - sum) / bins[k]);
+    const double rough = half_radius(bins, 0, total);
+
+    // Second pass: the points of the pixels in the band (or of all).
+    const auto spread = [&](double lo, double hi, double& inside) {
+        bins.assign(nbins, 0.0);
+        inside = 0;
+        std::size_t i = 0;
+        for (int y = w.y0; y <= w.y1; ++y) {
+            const unsigned short* s = plane.samples + y * plane.width;
+            for (int x = w.x0; x <= w.x1; ++x, ++i) {
+                const double light = s[x] - m.background;
+                if (dist[i] + reach < lo) {
+                    inside += light;
+                    continue;
+                }
+                if (dist[i] - reach > hi) continue;
+                const double v = light * share;
+                for (int b = 0; b < kSubdivisions; ++b) {
+                    const double dy = (y - m.cy) * pitch + offsets[b];
+                    for (int a = 0; a < kSubdivisions; ++a) {
+                        const double dx = x - m.cx + offsets[a];
+                        bins[bin_of(std::sqrt(dx * dx + dy * dy))] += v;
+                    }
+                }
+            }
         }
-        sum += bins[k];
+    };
+    constexpr double kBand = 1.5;
+    if (rough >= 0) {
+        const double lo = rough - kBand, hi = rough + kBand;
+        double inside = 0;
+        spread(lo, hi, inside);
+        const double r = half_radius(bins, inside, total);
+        if (r >= lo && r <= hi) return 2 * r;
     }
-    return 2 * kBinWidth * static_cast<double>(nbins);
+    double none = 0;
+    spread(-1, std::numeric_limits<double>::infinity(), none);
+    const double r = half_radius(bins, 0, total);
+    return r >= 0 ? 2 * r : 2 * kBinWidth * static_cast<double>(nbins);
 }
 
 Window window_at(int x, int y, int radius, double pitch) {
@@ -222,7 +294,9 @@ StarSize measure_star(PlaneSpan plane, int x, int y, const StarSizeOptions& o) {
     out.peak = m.peak;
     out.background = m.background;
     out.radius = radius;
-    out.hfd = half_flux_diameter(plane, w, m, o.row_pitch, scratch);
+    std::vector<double> dist;
+    dist.reserve(static_cast<std::size_t>((w.x1 - w.x0 + 1) * (w.y1 - w.y0 + 1)));
+    out.hfd = half_flux_diameter(plane, w, m, o.row_pitch, scratch, dist);
     return out;
 }
 
@@ -232,19 +306,24 @@ StarSize find_star_size(PlaneSpan plane, const StarSizeOptions& o) {
     const Region r = region_of(plane, o);
     if (r.right - r.left < 2 || r.bottom - r.top < 2) return none;
 
-    // The sky of the whole region, from every third sample.
-    std::vector<double> some;
-    some.reserve(static_cast<std::size_t>((r.right - r.left + 1) * (r.bottom - r.top + 1) / 3 + 1));
+    // The sky of the whole region, from every seventh sample: its median and
+    // the median of the deviations from it, each found with a histogram of
+    // the high bytes and then one of the low bytes in the bin that holds it.
+    std::vector<unsigned short> some;
+    some.reserve(static_cast<std::size_t>((r.right - r.left + 1) * (r.bottom - r.top + 1) / kSkyStride + 1));
     int n = 0;
     for (int y = r.top; y <= r.bottom; ++y) {
-        for (int x = r.left; x <= r.right; ++x, ++n) {
-            if (n % 3 == 0) some.push_back(plane.samples[y * plane.width + x]);
-        }
+        const unsigned short* row = plane.samples + y * plane.width;
+        int x = r.left + (kSkyStride - n % kSkyStride) % kSkyStride;
+        n += r.right - r.left + 1;
+        for (; x <= r.right; x += kSkyStride) some.push_back(row[x]);
     }
-    double sky = 0, noise = 0;
-    sky_of(some, sky, noise);
-    const double threshold = sky + std::max(5 * noise, 16.0);
-    const double bright_neighbour = sky + 3 * noise;
+    const double sky = median_u16(some);
+    for (unsigned short& v : some) v = static_cast<unsigned short>(std::abs(static_cast<int>(v) - static_cast<int>(sky)));
+    const double noise = 1.4826 * median_u16(some);
+    // Whole counts: a sample stands out when it is above these.
+    const auto threshold = static_cast<unsigned>(std::min(65535.0, std::floor(sky + std::max(5 * noise, 16.0))));
+    const auto bright_neighbour = static_cast<unsigned>(std::min(65535.0, std::floor(sky + 3 * noise)));
 
     // Candidates: samples above the threshold that no neighbour outshines (the
     // first of equal neighbours wins) and that have at least two neighbours
