@@ -185,7 +185,6 @@ void TFocusAssistant::ShowAutofocus(const AutofocusRun* run) {
     has_curve_ = true;
     curve_points_ = run->points();
     curve_ = run->curve();
-    curve_position_ = run->position();
     curve_done_ = run->final_hfd() > 0;
     curve_final_hfd_ = run->final_hfd();
     Invalidate();

@@ -85,7 +85,6 @@ private:
     std::vector<FocusPoint> curve_points_;
     VCurve curve_;
     bool has_curve_ = false;
-    int curve_position_ = 0;
     bool curve_done_ = false;
     double curve_final_hfd_ = 0;
 };
