@@ -104,6 +104,37 @@ TEST_F(AutofocusSim, EndsWithinAThirdOfAPixelOfTheBestFocus) {
     }
 }
 
+TEST_F(AutofocusSim, TakingUpTheFocusersPlayFromBelowLandsOnFocus) {
+    // A focuser with 40 steps (two seconds at the slow speed) of play.
+    sim::CameraModel::Params p = sky();
+    p.focuser_backlash_steps = 40;
+    device().SetParams(p);
+    AddStar();
+    ASSERT_EQ(CollectingUSBHidInfo(), 1);
+    device().SetFocuserPosition(best());
+    const double sharpest = FrameHfd();
+    struct Case {
+        const char* backlash_ms;
+        bool sharp;
+    };
+    for (const Case c : {Case{"0", false}, Case{"2500", true}}) {
+        SCOPED_TRACE(c.backlash_ms);
+        device().SetFocuserPosition(best() - 80);
+        open_focus_assistant().SetDlgItemText(TFocusAssistant::kBacklashMs, c.backlash_ms);
+        window().SendCommand(CM_AUTOFOCUS);
+        ASSERT_EQ(json_field(LastEvent("autofocus"), "result"), "done");
+        // Without taking up the play the last move, downwards, leaves the
+        // drawtube the play away from where the scan saw focus.
+        if (c.sharp) {
+            EXPECT_NEAR(device().focuser_position(), best(), 6);
+            EXPECT_LT(FrameHfd(), sharpest + 0.3);
+        } else {
+            EXPECT_GT(std::abs(device().focuser_position() - best()), 30);
+            EXPECT_GT(FrameHfd(), sharpest + 0.4);
+        }
+    }
+}
+
 TEST_F(AutofocusSim, AKeyOrTheStopButtonEndsItWhereTheFocuserIs) {
     AddStar();
     for (const char* line : {"key esc", "dialog 40 click 108", "click 20 20"}) {

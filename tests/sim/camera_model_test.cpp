@@ -582,6 +582,40 @@ TEST_F(SimCameraTest, ARunningFocuserChangesTheFocusWhileItRuns) {
     EXPECT_EQ(cam->focuser_position(), p.focuser_best_position + 300);
 }
 
+// Play in the focuser's gears: after the motor turns round the drawtube
+// stays put until the play is taken up.
+TEST_F(SimCameraTest, FocuserPlayDelaysTheDrawtubeAfterATurn) {
+    struct Move {
+        int direction, ms;
+    };
+    struct Case {
+        int play;
+        std::vector<Move> moves;
+        int end;   // the drawtube's position, from the start
+    };
+    const Case cases[] = {
+        {0, {{+1, 1000}, {-1, 1000}}, 0},
+        {10, {{+1, 1000}}, 10},                      // up 20 steps, trailing by the play
+        {10, {{+1, 1000}, {-1, 1000}}, 0},           // down 20: the first 10 take up the play
+        {10, {{+1, 1000}, {-1, 250}}, 10},           // down 5: the play is not yet taken up
+        {10, {{-1, 1000}, {+1, 1000}}, -10},         // down 20, then up 20 of which 10 are play
+        {10, {{+1, 1000}, {+1, 1000}}, 30},          // no turn: no play to take up again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "play " << c.play << ", " << c.moves.size() << " moves");
+        sim::CameraModel::Params p = QuietParams();
+        p.focuser_backlash_steps = c.play;
+        Make(p);
+        const int start = cam->focuser_position();
+        for (const Move& m : c.moves) {
+            cam->StartFocuser(m.direction, 20.0);
+            clock.Advance(static_cast<std::uint32_t>(m.ms));
+            cam->StopFocuser();
+        }
+        EXPECT_EQ(cam->focuser_position() - start, c.end);
+    }
+}
+
 TEST_F(SimCameraTest, GuiderSeesTheSameSkyThroughItsOwnMapping) {
     sim::CameraModel::Params p = QuietParams();
     p.guider_rotation_deg = 90.0;
