@@ -15,7 +15,6 @@
 #include "platform/figures.h"
 #include "platform/host.h"
 #include "scope/mount_link.h"
-#include "scope/scope_state.h"
 
 namespace {
 
@@ -199,7 +198,8 @@ void CmFocusAssistant() { open_focus_assistant(); }
 
 void CmAutofocus() { run_autofocus(); }
 
-platform::CommandState CeAutofocus() { return {telescope != 'n' && !run_in_progress, false}; }
+// Greyed without a focuser on the telescope link, and while a run goes on.
+platform::CommandState CeAutofocus() { return {scope::mount_link().abilities().focuser && !run_in_progress, false}; }
 
 std::vector<CommandEntry> focus_commands() {
     return {

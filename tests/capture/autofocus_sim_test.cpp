@@ -172,6 +172,8 @@ TEST_F(AutofocusSim, RefusedWithoutAFocuserOrAStar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         telescope = c.telescope;
+        // The menu entry is greyed where there is no focuser.
+        EXPECT_EQ(CeAutofocus().enabled, c.telescope == 'l');
         if (c.star) AddStar();
         else device().star_field().Clear();
         run_autofocus();
