@@ -19,7 +19,10 @@ std::unique_ptr<TInfoDialog> g_info;
 
 void info_open() {
     if (!g_info) g_info = std::make_unique<TInfoDialog>();
-    if (!g_info->IsOpen()) g_info->Create();
+    if (!g_info->IsOpen()) {
+        info_graph_reset();
+        g_info->Create();
+    }
     g_info->InfoCaption();
     info_window = g_info.get();
 }

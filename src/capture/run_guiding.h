@@ -9,6 +9,8 @@ void info_open();
 void info_update();
 void info_caption_update();
 void info_close();
+// Its guiding graph reports itself again at the next paint (the window opens).
+void info_graph_reset();
 void show_guide_frame();
 
 // One pass of an exposure's wait: a guider-camera step and a self-guiding

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "files/auto_save.h"
 #include "files/fits.h"
+#include "guide/guide_graph.h"
 #include "guide/guide_settings.h"
 #include "platform/host.h"
 #include "platform/paths.h"
@@ -174,6 +175,10 @@ platform::DialogTemplate ini_dialog_template() {
     add(t, -1, S, "AutoGuider", {232, 131, 312, 139});
     add_radios(t, kTrainRadios, 4, 152, 141, 60, 4, 0);
     add_radios(t, kGuiderTrainRadios, 4, 232, 141, 60, 4, 0);
+    // The guiding graph's pixel scale, for its arcsecond figures.
+    add(t, -1, S, "Guide pixel scale (\"/px)", {146, 187, 226, 195});
+    add(t, D::kPixelScale, Ed, "", {228, 185, 262, 196});
+    add(t, D::kSetPixelScale, ControlKind::Button, "Set Scale", {266, 184, 316, 198});
 
     // Right column: switches and the filter wheel.
     int y = 6;
@@ -222,7 +227,14 @@ void TINIDialog::EvInitDialog() { Repaint(); }
 void TINIDialog::EvCommand(int id) {
     if (id == platform::IDOK || id == platform::IDCANCEL) {
         // "Save Changes" reads no edit: only what has been applied is saved.
+        // The pixel scale lives in the desktop preferences, beside the
+        // settings file that the caller writes.
+        if (id == platform::IDOK) save_guide_graph_prefs();
         CloseWindow(id);
+        return;
+    }
+    if (id == kSetPixelScale) {
+        SetPixelScale();
         return;
     }
     int value = 0;
@@ -300,6 +312,20 @@ void TINIDialog::SetFilters() {
         std::memset(Filterbox_Filter_Name[i], 0, sizeof Filterbox_Filter_Name[i]);
         std::memcpy(Filterbox_Filter_Name[i], name.c_str(), strnlen(name.c_str(), name.size()));
     }
+}
+
+void TINIDialog::SetPixelScale() {
+    const std::string text = GetDlgItemText(kPixelScale);
+    double scale = 0;
+    if (parse_pixel_scale(text, scale)) {
+        set_guide_pixel_scale(scale);
+    } else {
+        platform::message_box("Sorry, the pixel scale \"" + text.substr(0, 40) +
+                                  "\" is not a number from 0 to 100 arcseconds per pixel.\nThe pixel scale stays as it was.",
+                              "HVK_R4", platform::Buttons::Ok, platform::Icon::Warning);
+    }
+    GetSlewx();
+    Repaint();
 }
 
 void TINIDialog::RefuseFolder(const std::string& text, const std::string& why) {
@@ -396,6 +422,7 @@ void TINIDialog::Repaint() {
     }
     SetDlgItemText(kAutoSaveDir, std::string(auto_save_subdir, strnlen(auto_save_subdir, sizeof auto_save_subdir)));
     SetDlgItemText(kLastNum, std::to_string(auto_save_num));
+    SetDlgItemText(kPixelScale, pixel_scale_text(guide_pixel_scale()));
     SetDlgItemText(kMaxFilters, std::to_string(Max_Filters));
     for (int i = 0; i < 8; ++i) {
         SetDlgItemText(kFilterName1 + i,

@@ -19,6 +19,9 @@ public:
     void SetFilters();
     // "Set AutoSave Dir": the auto-save folder, made when missing.
     void SetSubDir();
+    // "Set Scale": the guiding graph's pixel scale; a text that is not a
+    // scale is refused with a message and the scale stays.
+    void SetPixelScale();
     // Writes every control from the globals. Runs when the dialog opens and at
     // the end of every handler, so text typed into an edit and not applied
     // with its button is gone after the next click.
@@ -48,6 +51,8 @@ public:
                          kGuiderBacklashY = 17183, kGuiderHystX = 17184, kGuiderHystY = 17185;
     static constexpr int kTrain1 = 17186, kTrain2 = 17187, kTrain4 = 17188, kTrain8 = 17189;
     static constexpr int kGuiderTrain1 = 17190, kGuiderTrain2 = 17191, kGuiderTrain4 = 17192, kGuiderTrain8 = 17193;
+    // The guiding graph's pixel scale (kept in the desktop preferences, not the settings file).
+    static constexpr int kPixelScale = 17194, kSetPixelScale = 17195;
 
 private:
     // Tells the user why a folder text was refused; the folder stays as it was.

@@ -1,6 +1,8 @@
 #include "guide/guide_commands.h"
 
 #include "core/state.h"
+#include "guide/guide_graph.h"
+#include "guide/guide_log_viewer.h"
 #include "guide/guider_dialog.h"
 #include "guide/guiding.h"
 #include "scope/scope_state.h"
@@ -24,5 +26,10 @@ CommandSlice guide_command_slice() {
          ""},
         {CM_GUIDER_STANDALONE, MenuId::Internal, 650, "", false, Guider_Start_Standalone, nullptr, "Guider_Start_Standalone",
          ""},
+        // The guiding graph and the guide-log viewer.
+        {CM_OPEN_GUIDE_LOG, MenuId::File, 175, "Open Guide Log...", false, CmOpenGuideLog, nullptr, "CmOpenGuideLog",
+         "Open a guide log and show its runs in the guiding graph"},
+        {CM_GUIDE_GRAPH, MenuId::View, 362, "G&uiding Graph", false, CmGuideGraph, CeGuideGraph, "CmGuideGraph",
+         "Show the guiding graph in a window of its own"},
     }, {{ctrl_key('G'), CM_GUIDERCAMERA}}};
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/messages.h"
+#include "guide/guide_graph.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
@@ -79,6 +80,10 @@ void guide_log_begin(GuideLogCamera camera, int exposure_ms, const std::string& 
                      const std::string& thresholds) {
     if (g_run.file) guide_log_end();
     g_run = Run{};
+    // The graphs follow guiding runs; a training leaves the last run shown.
+    if (camera == GuideLogCamera::Main || camera == GuideLogCamera::Self || camera == GuideLogCamera::Guider) {
+        guide_history_begin(camera_name(camera));
+    }
     const std::string dir = platform::data_root() + "/guidelogs";
     if (!platform::make_dirs(dir)) return;
     g_run.path = dir + "/" + guide_log_name(platform::calendar_now());
@@ -95,6 +100,7 @@ void guide_log_begin(GuideLogCamera camera, int exposure_ms, const std::string& 
 }
 
 void guide_log_correction(double x, double y, const Correction& c) {
+    guide_history_correction(c);
     if (!g_run.file) return;
     ++g_run.corrections;
     const double ex = c.dx / 1000.0, ey = c.dy / 1000.0;
@@ -115,6 +121,7 @@ void guide_log_correction(double x, double y, const Correction& c) {
 }
 
 void guide_log_lost(double x, double y) {
+    guide_history_lost();
     if (!g_run.file) return;
     ++g_run.lost;
     char buf[160];
@@ -134,6 +141,7 @@ void guide_log_step(double x, double y, char dir, int ms) {
 void guide_log_result(const std::string& text) { line(("# result " + text).c_str()); }
 
 void guide_log_end() {
+    guide_history_end();
     if (!g_run.file) return;
     const double n = g_run.samples > 0 ? static_cast<double>(g_run.samples) : 1.0;
     char buf[256];

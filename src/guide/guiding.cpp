@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/window.h"
 #include "guide/centroid.h"
+#include "guide/guide_graph.h"
 #include "guide/guide_log.h"
 #include "guide/guide_settings.h"
 #include "guide/guider_bitmap.h"
@@ -22,6 +23,12 @@
 
 GuideWindowHooks guide_window_hooks;
 TGInfoDialog* guider_info_window = nullptr;
+
+namespace {
+// The guiding graph under the guider's picture, in dialog units.
+constexpr platform::Rect kGuiderGraph{0, 252, 360, 372};
+GuideGraphView g_guider_graph;
+}  // namespace
 
 namespace {
 
@@ -390,7 +397,7 @@ platform::DialogTemplate ginfo_template() {
     t.resource = TGInfoDialog::kResource;
     t.caption = guider_info_caption;
     t.width = 360;
-    t.height = 250;
+    t.height = 374;
     t.controls = {
         {-1, K::StaticText, "x", {5, 5, 15, 13}},
         {TGInfoDialog::kX, K::ReadOnlyEdit, "", {16, 4, 50, 14}},
@@ -406,6 +413,7 @@ platform::DialogTemplate ginfo_template() {
         {TGInfoDialog::kSlewY, K::ReadOnlyEdit, "", {182, 17, 220, 27}},
         {TGInfoDialog::kStop, K::Button, "Stop Guiding", {240, 10, 300, 26}},
         {-1, K::PaintArea, "", {0, 30, 360, 250}},
+        {-1, K::PaintArea, "", kGuiderGraph},
     };
     return t;
 }
@@ -442,6 +450,7 @@ void TGInfoDialog::EvCommand(int id) {
 }
 
 void TGInfoDialog::EvPaint(platform::DC& dc) {
+    g_guider_graph.Paint(dc, MapDialogRect(kGuiderGraph), guide_history_title());
     if (!guided_image && !guider_picked_star) return;
     platform::Dib dib;
     if (load_guider_picture(dib)) dc.DrawDib(10, 45, dib);
@@ -470,6 +479,7 @@ void TGInfoDialog::EvPaint(platform::DC& dc) {
 void open_guider_info() {
     if (guider_info_window) return;
     guider_info_window = new TGInfoDialog();
+    g_guider_graph.Reset();
     guider_info_window->Create();
 }
 

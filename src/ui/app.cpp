@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "display/night_vision.h"
+#include "guide/guide_graph.h"
 #include "indiclient/indi_commands.h"
 #include "platform/backend.h"
 #include "platform/host.h"
@@ -25,6 +26,8 @@ TNoct_rz4App::~TNoct_rz4App() {
 void TNoct_rz4App::InitMainWindow() {
     // Night vision is on before the first window shows, so nothing flashes bright.
     load_night_vision();
+    // The guiding graph's span and pixel scale.
+    load_guide_graph_prefs();
     window_ = std::make_unique<TNoct_rz4Window>();
     platform::MainWindowSpec spec;
     spec.caption = std::string(AppName) + " - " + FileName;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,12 +58,14 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         std::vector<std::string> separators_after;
     };
     const Expect expect[] = {
-        {0, 23,
+        // File: the program's own items, "INDI Server...", "Open Guide Log...",
+        // and "Focus Assistant" and "Autofocus" beside the focus-frame commands.
+        {0, 26,
          {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
           "Telescope &Control", "&Print..."}},
         {1, 2, {}},
-        // The View menu's own items and, last, night vision.
-        {2, 14, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
+        // The View menu's own items, the guiding graph and, last, night vision.
+        {2, 15, {"&Mirror Image", "&Photometry of Image", "Blink Comparison", "Intensity Plot of Current R&ow"}},
         {4, 8, {}},
         {5, 10, {"&Smoother/Sharper Filter", "Low Pass &Weighted Mean &Smoother"}},
         {6, 4, {"Apply &Flat Field"}},
@@ -77,6 +81,15 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         EXPECT_EQ(seps, e.separators_after) << m.title;
     }
     EXPECT_EQ(menus[0].items.front().text, "&Open...\tCTL+O");
+    {
+        // The focusing commands follow "Focus Frame Centre".
+        const auto& f = menus[0].items;
+        const auto at = std::find_if(f.begin(), f.end(), [](const auto& it) { return it.text == "Focus Frame Centre\tCTL+W"; });
+        ASSERT_NE(at, f.end());
+        ASSERT_LT(at + 2, f.end());
+        EXPECT_EQ(at[1].text, "Focus A&ssistant");
+        EXPECT_EQ(at[2].text, "&Autofocus");
+    }
     EXPECT_EQ(menus[0].items.back().text, "E&xit");
     EXPECT_EQ(menus[0].items.back().id, 24310);
     EXPECT_EQ(menus[8].items[0].text, "Help in using HVK_R4_USB");

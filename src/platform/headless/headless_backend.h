@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/plot_event.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_dc.h"
 #include "platform/headless/headless_dialog.h"
@@ -28,7 +29,7 @@
 
 namespace platform::headless {
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, public PlotListener {
 public:
     struct Options {
         ClockKind clock = ClockKind::Virtual;
@@ -110,6 +111,8 @@ public:
     bool SetClipboardImage(const Dib& dib) override;
     void Progress(const std::string& caption, int position) override;
     void FileWritten(const std::string& path, long size) override;
+    // PlotListener: one `plot` line per drawn plot.
+    void Plot(const PlotSummary& summary) override;
     bool Print(const std::string& bitmap_path) override;
     bool PrintSetup() override;
     std::unique_ptr<DialogPeer> MakeDialogPeer(TDialog& dialog) override;

@@ -51,8 +51,10 @@ void RecordingDC::Record(std::string op) {
 void RecordingDC::Fill(const Rect& r, Color c) {
     const int x0 = std::max(r.left, 0), x1 = std::min(r.right, image.width);
     const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, image.height);
+    if (x0 >= x1) return;
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) image.Set(x, y, c);
+        auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+        std::fill(row + x0, row + x1, c);
     }
 }
 
@@ -83,8 +85,11 @@ void RecordingDC::MoveTo(int x, int y) {
     y_ = y;
 }
 void RecordingDC::LineTo(int x, int y) {
-    Record("line " + std::to_string(x_) + " " + std::to_string(y_) + " " + std::to_string(x) + " " +
-                  std::to_string(y) + " " + color_text(pen_));
+    // The text is built only when it is kept: plots draw thousands of lines.
+    if (record_) {
+        Record("line " + std::to_string(x_) + " " + std::to_string(y_) + " " + std::to_string(x) + " " +
+               std::to_string(y) + " " + color_text(pen_));
+    }
     if (image.width > 0) {
         // Bresenham from the current position; the end point is left for the next line.
         int cx = x_, cy = y_;
@@ -118,7 +123,7 @@ void RecordingDC::Rectangle(const Rect& r) {
     Fill(Rect{r.right - 1, r.top, r.right, r.bottom}, pen_);
 }
 void RecordingDC::FillRect(const Rect& r, Color c) {
-    Record("fill " + rect_text(r) + " " + color_text(c));
+    if (record_) Record("fill " + rect_text(r) + " " + color_text(c));
     Fill(r, c);
 }
 void RecordingDC::DrawText(const std::string& text, const Rect& r, TextAlign) {

@@ -125,6 +125,23 @@ void HeadlessBackend::FileWritten(const std::string& path, long size) {
     Emit(JsonLine(Now(), "file-written").add("path", path).add("size", size));
 }
 
+void HeadlessBackend::Plot(const PlotSummary& summary) {
+    std::string series = "[";
+    for (const PlotSeriesSummary& s : summary.series) {
+        if (series.size() > 1) series += ",";
+        series += "{\"name\":\"" + json_escape(s.name) + "\",\"points\":" + std::to_string(s.points) +
+                  ",\"last\":" + (s.has_last ? json_number(s.last) : std::string("null")) + "}";
+    }
+    series += "]";
+    std::string stats = "{";
+    for (const PlotStatSummary& s : summary.stats) {
+        if (stats.size() > 1) stats += ",";
+        stats += "\"" + json_escape(s.name) + "\":" + json_number(s.value);
+    }
+    stats += "}";
+    Emit(JsonLine(Now(), "plot").add("title", summary.title).add_json("series", series).add_json("stats", stats));
+}
+
 bool HeadlessBackend::Print(const std::string& bitmap_path) {
     Emit(JsonLine(Now(), "print").add("path", bitmap_path));
     return true;

@@ -15,6 +15,10 @@ public:
     JsonLine& add(const char* key, long value);
     JsonLine& add(const char* key, int value) { return add(key, static_cast<long>(value)); }
     JsonLine& add(const char* key, bool value);
+    // A number with `decimals` places; null when it is not finite.
+    JsonLine& add_number(const char* key, double value, int decimals);
+    // A value that is already JSON (an array or object built by the caller).
+    JsonLine& add_json(const char* key, const std::string& json);
     std::string str() const { return s_ + "}"; }
 private:
     std::string s_;
@@ -24,5 +28,7 @@ private:
 // Latin-1 reading. Quotes, backslashes and control characters (below 0x20,
 // and 0x7F) are escaped, so every line is valid JSON whatever the text holds.
 std::string json_escape(const std::string& s);
+// A number as JSON: up to six significant digits, null when not finite.
+std::string json_number(double v);
 
 }  // namespace platform::headless
