@@ -10,6 +10,7 @@
 #include "camera/exposure_time.h"
 #include "camera/readout.h"
 #include "capture/exposure.h"
+#include "capture/focus_assistant.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"
@@ -325,6 +326,8 @@ void THVDialog::FilterWheel(int id) {
 }
 
 void THVDialog::EvCommand(int id) {
+    // The focus assistant focus mode opened goes with the dialog.
+    if (id == kTakePhoto || id == kCancel || id == kAutoGuidePhoto || id == kGoToAutoguider) camera_dialog_closing();
     auto take_photo = [this] {
         bool ok = false;
         const long v = GetDlgItemInt(kExposureValue, &ok);

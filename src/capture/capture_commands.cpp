@@ -1,5 +1,6 @@
 #include "capture/capture_commands.h"
 
+#include "capture/autofocus_loop.h"
 #include "capture/exposure.h"
 
 namespace {
@@ -7,8 +8,11 @@ namespace {
 
 CommandSlice capture_command_slice() {
     install_guiding_hooks();
-    return {{
+    CommandSlice slice{{
         {CM_CAMERA, MenuId::File, 110, "HVK R4 Camera &Interface\tCTL+Z", false, HV_Control, nullptr, "HV_Control",
          "Main Camera Control"},
     }, {{ctrl_key('Z'), CM_CAMERA}}};
+    // The focus assistant and autofocus, beside the focus-frame commands.
+    for (const CommandEntry& e : focus_commands()) slice.commands.push_back(e);
+    return slice;
 }

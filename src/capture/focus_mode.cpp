@@ -1,6 +1,8 @@
 // Focus mode: repeated focus frames from the camera dialog's Start button.
+#include "capture/autofocus_loop.h"
 #include "capture/camera_dialog.h"
 #include "capture/exposure.h"
+#include "capture/focus_assistant.h"
 #include "camera/readout.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -16,6 +18,9 @@ void focus_mode_run(THVDialog& dialog) {
     if (exp_range == 'm' || exp_value >= 100) return;
     focus_mode = 1;
     run_in_progress = 1;
+    // The focus assistant shows each frame's star size beside the dialog.
+    open_focus_assistant_from_camera_dialog();
+    if (TFocusAssistant* a = focus_assistant()) a->ShowAutofocus(nullptr);   // the history again
     // A left button pressed while focus mode pumps ends it.
     auto pump = [] {
         platform::pump([](platform::Press p) {
@@ -28,6 +33,9 @@ void focus_mode_run(THVDialog& dialog) {
         show_wait_cursor();
         max_value = HV_camera_read();
         restore_cursor();
+        if (TFocusAssistant* a = focus_assistant()) {
+            a->AddFrame(image_int, measure_focus_frame(image_int), max_stretch ? 1 : focus_gain_factor(focus_stretch));
+        }
         dialog.Refresh();
         image_prepare();
         dialog.Invalidate();
@@ -45,5 +53,7 @@ void focus_mode_run(THVDialog& dialog) {
         }
     }
     run_in_progress = 0;
+    // The assistant's Autofocus button was pressed during focus mode.
+    if (take_autofocus_request() && !quit_after_run) run_autofocus();
 }
 

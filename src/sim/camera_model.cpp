@@ -43,7 +43,7 @@ CameraModel::CameraModel(const Params& params, NowFn now_ms, SleepUntilFn sleep_
       sleep_until_(std::move(sleep_until)),
       mount_(MountParamsOf(params), 0) {
     last_raw_ms_ = now_ms_ ? now_ms_() : 0;
-    focuser_position_ = params_.focuser_position;
+    focuser_position_ = focuser_motor_ = params_.focuser_position;
     filter_position_ = params_.filter_position;
     Rebuild();
 }
@@ -51,7 +51,7 @@ CameraModel::CameraModel(const Params& params, NowFn now_ms, SleepUntilFn sleep_
 void CameraModel::SetParams(const Params& params) {
     const std::int64_t t = Now();
     params_ = params;
-    focuser_position_ = params_.focuser_position;
+    focuser_position_ = focuser_motor_ = params_.focuser_position;
     filter_position_ = params_.filter_position;
     mount_.SetParams(MountParamsOf(params_), t);
     Rebuild();
@@ -114,14 +114,22 @@ void CameraModel::StartFocuser(int direction, double steps_per_s) {
     focuser_direction_ = direction > 0 ? 1 : direction < 0 ? -1 : 0;
     focuser_speed_ = std::max(0.0, steps_per_s);
     focuser_since_ = Now();
+    focuser_run_from_ = focuser_motor_;
+}
+
+void CameraModel::AdvanceFocuser() {
+    if (focuser_direction_ == 0) return;
+    const double steps = focuser_speed_ * static_cast<double>(Now() - focuser_since_) / 1000.0;
+    focuser_motor_ = focuser_run_from_ + focuser_direction_ * static_cast<int>(std::floor(steps));
+    // The drawtube lies within the play below the motor: pushed up it trails
+    // by the play, pushed down it goes with the motor.
+    const int play = std::max(0, params_.focuser_backlash_steps);
+    if (focuser_position_ < focuser_motor_ - play) focuser_position_ = focuser_motor_ - play;
+    if (focuser_position_ > focuser_motor_) focuser_position_ = focuser_motor_;
 }
 
 void CameraModel::StopFocuser() {
-    const std::int64_t t = Now();
-    if (focuser_direction_ != 0) {
-        const double steps = focuser_speed_ * static_cast<double>(t - focuser_since_) / 1000.0;
-        focuser_position_ += focuser_direction_ * static_cast<int>(std::floor(steps));
-    }
+    AdvanceFocuser();
     focuser_direction_ = 0;
     focuser_speed_ = 0.0;
 }
@@ -241,6 +249,8 @@ void CameraModel::RenderStarRates(std::vector<float>& rates, const RenderWindow&
     }
     RenderOptions o;
     o.seeing_fwhm = params_.seeing_fwhm_px;
+    // A focuser still running has moved the stars' focus meanwhile.
+    AdvanceFocuser();
     o.defocus = current_defocus_px();
     o.mapping = mapping;
     o.accumulate = true;

@@ -110,6 +110,9 @@ public:
         int focuser_position = 5000;
         int focuser_best_position = 5000;
         double defocus_px_per_step = 0.05;
+        // Play in the focuser's gears: after the motor turns round it runs this
+        // many steps before the drawtube follows (0: none).
+        int focuser_backlash_steps = 0;
 
         // Main sensor
         double gain_adu_per_e = 1.0;
@@ -236,7 +239,10 @@ public:
     int filter_position() const { return filter_position_; }
 
     // --- Focuser -----------------------------------------------------------
-    void SetFocuserPosition(int position) { focuser_position_ = position; }
+    void SetFocuserPosition(int position) {
+        focuser_position_ = focuser_motor_ = focuser_run_from_ = position;
+        focuser_since_ = Now();
+    }
     int focuser_position() const { return focuser_position_; }
     double current_defocus_px() const;   // total defocus FWHM term in use
     // Runs the focuser in (-1) or out (+1) at a speed until stopped; the
@@ -301,6 +307,10 @@ private:
     int focuser_direction_ = 0;
     double focuser_speed_ = 0.0;
     std::int64_t focuser_since_ = 0;
+    int focuser_motor_ = 0;      // the motor's position; the drawtube's is focuser_position_
+    int focuser_run_from_ = 0;   // where the running motor started
+    // Brings the position of a running focuser up to the clock.
+    void AdvanceFocuser();
     int field_shown_ = 0;   // the mount's field the star field was scattered for
 
     std::uint64_t wipe_count_ = 0;

@@ -556,6 +556,66 @@ TEST_F(SimCameraTest, FocuserAwayFromBestWidensTheStar) {
     }
 }
 
+// A focuser held running (a press-and-hold in the telescope dialog) changes
+// the focus of every frame read while it runs, not only once it stops.
+TEST_F(SimCameraTest, ARunningFocuserChangesTheFocusWhileItRuns) {
+    sim::CameraModel::Params p = QuietParams();
+    p.field2_response = 1.0;
+    p.sky_e_per_px_s = 0.0;
+    p.dark_e_per_px_s = 0.0;
+    p.defocus_px_per_step = 0.05;
+    MakeOneStar(p, 376.5, 290.5, 400000.0);
+    cam->SetFocuserPosition(p.focuser_best_position);
+    cam->StartFocuser(+1, 20.0);
+    double last_peak = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        Wipe();
+        clock.Advance(1000);
+        const auto img = ReadFull();
+        const double peak = *std::max_element(img.begin(), img.end()) - 300.0;
+        EXPECT_LT(peak, 0.8 * last_peak) << i;
+        last_peak = peak;
+        clock.Advance(4000);
+    }
+    // 15 s at 20 steps a second, counted from the start of the run.
+    cam->StopFocuser();
+    EXPECT_EQ(cam->focuser_position(), p.focuser_best_position + 300);
+}
+
+// Play in the focuser's gears: after the motor turns round the drawtube
+// stays put until the play is taken up.
+TEST_F(SimCameraTest, FocuserPlayDelaysTheDrawtubeAfterATurn) {
+    struct Move {
+        int direction, ms;
+    };
+    struct Case {
+        int play;
+        std::vector<Move> moves;
+        int end;   // the drawtube's position, from the start
+    };
+    const Case cases[] = {
+        {0, {{+1, 1000}, {-1, 1000}}, 0},
+        {10, {{+1, 1000}}, 10},                      // up 20 steps, trailing by the play
+        {10, {{+1, 1000}, {-1, 1000}}, 0},           // down 20: the first 10 take up the play
+        {10, {{+1, 1000}, {-1, 250}}, 10},           // down 5: the play is not yet taken up
+        {10, {{-1, 1000}, {+1, 1000}}, -10},         // down 20, then up 20 of which 10 are play
+        {10, {{+1, 1000}, {+1, 1000}}, 30},          // no turn: no play to take up again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "play " << c.play << ", " << c.moves.size() << " moves");
+        sim::CameraModel::Params p = QuietParams();
+        p.focuser_backlash_steps = c.play;
+        Make(p);
+        const int start = cam->focuser_position();
+        for (const Move& m : c.moves) {
+            cam->StartFocuser(m.direction, 20.0);
+            clock.Advance(static_cast<std::uint32_t>(m.ms));
+            cam->StopFocuser();
+        }
+        EXPECT_EQ(cam->focuser_position() - start, c.end);
+    }
+}
+
 TEST_F(SimCameraTest, GuiderSeesTheSameSkyThroughItsOwnMapping) {
     sim::CameraModel::Params p = QuietParams();
     p.guider_rotation_deg = 90.0;

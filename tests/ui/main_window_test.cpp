@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +58,9 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         std::vector<std::string> separators_after;
     };
     const Expect expect[] = {
-        // File: the program's own items and "Open Guide Log...".
-        {0, 24,
+        // File: the program's own items, "INDI Server...", "Open Guide Log...",
+        // and "Focus Assistant" and "Autofocus" beside the focus-frame commands.
+        {0, 26,
          {"&Quick Save as FITS...\tCtl+Q ", "Load Comparison Image", "Default Focus Frame Centre",
           "Telescope &Control", "&Print..."}},
         {1, 2, {}},
@@ -78,6 +81,15 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         EXPECT_EQ(seps, e.separators_after) << m.title;
     }
     EXPECT_EQ(menus[0].items.front().text, "&Open...\tCTL+O");
+    {
+        // The focusing commands follow "Focus Frame Centre".
+        const auto& f = menus[0].items;
+        const auto at = std::find_if(f.begin(), f.end(), [](const auto& it) { return it.text == "Focus Frame Centre\tCTL+W"; });
+        ASSERT_NE(at, f.end());
+        ASSERT_LT(at + 2, f.end());
+        EXPECT_EQ(at[1].text, "Focus A&ssistant");
+        EXPECT_EQ(at[2].text, "&Autofocus");
+    }
     EXPECT_EQ(menus[0].items.back().text, "E&xit");
     EXPECT_EQ(menus[0].items.back().id, 24310);
     EXPECT_EQ(menus[8].items[0].text, "Help in using HVK_R4_USB");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/figures.h"
+
 namespace platform::headless {
 
 HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
@@ -12,8 +14,19 @@ HeadlessBackend::HeadlessBackend(Options opt)
       opt_(opt),
       clock_(opt.clock, opt.clock_start, opt.calendar_start_ms),
       transcript_(opt.recent_lines),
-      clipboard_(opt.recent_lines) {}
-HeadlessBackend::~HeadlessBackend() = default;
+      clipboard_(opt.recent_lines) {
+    // Measured figures become transcript events of their own name.
+    set_figures_sink(*this, [](Backend& b, const std::string& event, const std::vector<Figure>& figures) {
+        auto& self = static_cast<HeadlessBackend&>(b);
+        JsonLine line(self.Now(), event.c_str());
+        for (const Figure& f : figures) {
+            if (f.text.empty()) line.add_number(f.key.c_str(), f.number, f.decimals);
+            else line.add(f.key.c_str(), f.text);
+        }
+        self.Emit(line);
+    });
+}
+HeadlessBackend::~HeadlessBackend() { set_figures_sink(*this, nullptr); }
 
 bool HeadlessBackend::LoadScript(std::string text, std::string& error) {
     int bad = 0;

@@ -94,6 +94,15 @@ JsonLine& JsonLine::add(const char* key, long value) {
     s_ += ",\"" + std::string(key) + "\":" + std::to_string(value);
     return *this;
 }
+JsonLine& JsonLine::add_number(const char* key, double value, int decimals) {
+    char buf[64] = "null";
+    if (std::isfinite(value)) std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals > 9 ? 9 : decimals, value);
+    std::string text = buf;
+    // A value that rounds to nothing is 0, never "-0.00".
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    s_ += ",\"" + std::string(key) + "\":" + text;
+    return *this;
+}
 JsonLine& JsonLine::add_json(const char* key, const std::string& json) {
     s_ += ",\"" + std::string(key) + "\":" + json;
     return *this;

@@ -15,6 +15,8 @@ public:
     JsonLine& add(const char* key, long value);
     JsonLine& add(const char* key, int value) { return add(key, static_cast<long>(value)); }
     JsonLine& add(const char* key, bool value);
+    // A number with `decimals` places; null when it is not finite.
+    JsonLine& add_number(const char* key, double value, int decimals);
     // A value that is already JSON (an array or object built by the caller).
     JsonLine& add_json(const char* key, const std::string& json);
     std::string str() const { return s_ + "}"; }
