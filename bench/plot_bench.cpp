@@ -59,6 +59,20 @@ BENCHMARK(BM_GuideGraphRedraw)
     ->Args({100, 60})
     ->Unit(benchmark::kMillisecond);
 
+// The hour at one correction a second in night vision's theme (the Dec line dashed).
+void BM_GuideGraphRedrawNight(benchmark::State& state) {
+    const std::vector<plot::GuideSample> samples = hour(1);
+    plot::GuidePlotOptions o;
+    o.span_s = 3600;
+    const platform::Rect area{0, 0, 600, 325};
+    platform::headless::RecordingDC dc(600, 325, platform::Color{0, 0, 0}, false);
+    for (auto _ : state) {
+        plot::draw(dc, area, plot::guide_plot(samples, o), plot::night_theme());
+        benchmark::DoNotOptimize(dc.image.pixels.data());
+    }
+}
+BENCHMARK(BM_GuideGraphRedrawNight)->Unit(benchmark::kMillisecond);
+
 // The same hour drawn by script mode's DC, which also records each primitive.
 void BM_GuideGraphRedrawRecorded(benchmark::State& state) {
     const std::vector<plot::GuideSample> samples = hour(1);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/state.h"
@@ -19,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "camera/commands.h"
 #include "fuzz_support.h"
+#include "guide/guide_log.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,37 @@ void fill_frame() {
     image_int[0] = 0;
     image_int[1] = 65535;
     image_int[2] = 32768;
+}
+
+// Guide logs as the program writes them: a guider run with pulses, a glitch
+// and a lost star, a training and a main-camera run; and the same file cut
+// short in its last line, as a crash leaves it.
+void write_guide_logs() {
+    Correction c;
+    c.dx = 1200;
+    c.dy = -300;
+    c.ra = {true, 'e', 1200, 160, NoPulse::None};
+    c.dec = {true, 's', -300, 40, NoPulse::None};
+    Correction g;
+    g.dx = 11200;
+    g.ra.why = g.dec.why = NoPulse::Glitch;
+    guide_log_begin(GuideLogCamera::Guider, 500, "default: slewx 6 px/s", "0.030 px, glitch > 8.000 px");
+    guide_log_correction(251.3, 140.2, c);
+    guide_log_correction(240.1, 140.0, g);
+    guide_log_lost(251.4, 140.0);
+    guide_log_end();
+    guide_log_begin(GuideLogCamera::TrainMain, 1000, "slewx 6", "0.1 px");
+    guide_log_step(64.0, 60.0, 'n', 1000);
+    guide_log_result("slewx 6 px/s, slewy 6 px/s");
+    guide_log_end();
+    guide_log_begin(GuideLogCamera::Main, 2000, "slewx 6", "0.1 px");
+    guide_log_correction(100.0, 100.0, c);
+    const std::string path = guide_log_path();
+    guide_log_end();
+    put("guide_log", "night.txt", path);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    put_text("guide_log", "cut.txt", text.substr(0, text.size() - 20));
 }
 
 void header_texts() {
@@ -165,6 +198,9 @@ int main(int argc, char** argv) {
              "command 12\ndialog 7 click 704\ndialog 7 type 105 3\ndialog 7 click 1\n"
              "at 20000 dialog 7 click 108\nat 65000 key esc\nbox OK\nfile c:\\autosave\\a b.fit\n");
     put_text("script", "mouse.txt", "key ctrl+p\nclick 120 80 left\nmove 10 20\nfile cancel\n\tat 5 wait 10\n");
+
+    // Guide logs, written by the guide log itself.
+    write_guide_logs();
 
     std::printf("%d corpus files written under %s\n", g_written, g_out.c_str());
     return 0;

@@ -27,7 +27,7 @@ CommandSlice guide_command_slice() {
         {CM_GUIDER_STANDALONE, MenuId::Internal, 650, "", false, Guider_Start_Standalone, nullptr, "Guider_Start_Standalone",
          ""},
         // The guiding graph and the guide-log viewer.
-        {CM_OPEN_GUIDE_LOG, MenuId::File, 175, "Open Guide Log...", false, CmOpenGuideLog, nullptr, "CmOpenGuideLog",
+        {CM_OPEN_GUIDE_LOG, MenuId::File, 175, "Open &Guide Log...", false, CmOpenGuideLog, nullptr, "CmOpenGuideLog",
          "Open a guide log and show its runs in the guiding graph"},
         {CM_GUIDE_GRAPH, MenuId::View, 362, "G&uiding Graph", false, CmGuideGraph, CeGuideGraph, "CmGuideGraph",
          "Show the guiding graph in a window of its own"},

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "core/messages.h"
 #include "guide/guiding.h"
@@ -22,7 +21,9 @@ double g_scale = 0;
 constexpr char kSpanKey[] = "guide_graph_span";
 constexpr char kScaleKey[] = "guide_pixel_scale";
 
-std::unique_ptr<TGuideGraphDialog> g_window;
+// The window lives from its first opening to the end of the program (like the
+// other modeless windows, it is not taken down after the platform has gone).
+TGuideGraphDialog* g_window = nullptr;
 
 double seconds() { return static_cast<std::uint32_t>(timeGetTime() - g_start_ms) / 1000.0; }
 
@@ -243,12 +244,14 @@ void TGuideGraphDialog::EvPaint(platform::DC& dc) { view_.Paint(dc, MapDialogRec
 void TGuideGraphDialog::EvClosed(int) {}
 
 void CmGuideGraph() {
-    if (!g_window) g_window = std::make_unique<TGuideGraphDialog>();
-    if (!g_window->IsOpen()) {
-        g_window->Create();
-    } else {
+    if (g_window && g_window->IsOpen()) {
         g_window->Invalidate();
+        return;
     }
+    // A closed window is replaced: a new one takes the platform of the moment.
+    delete g_window;
+    g_window = new TGuideGraphDialog();
+    g_window->Create();
 }
 
 platform::CommandState CeGuideGraph() { return {true, g_window && g_window->IsOpen()}; }
@@ -257,7 +260,7 @@ void guide_graphs_changed() {
     if (g_window && g_window->IsOpen()) g_window->Invalidate();
 }
 
-TGuideGraphDialog* guide_graph_window() { return g_window && g_window->IsOpen() ? g_window.get() : nullptr; }
+TGuideGraphDialog* guide_graph_window() { return g_window && g_window->IsOpen() ? g_window : nullptr; }
 
 void close_guide_graph() {
     if (g_window && g_window->IsOpen()) g_window->Destroy();

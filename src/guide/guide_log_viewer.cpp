@@ -1,7 +1,7 @@
 #include "guide/guide_log_viewer.h"
 
-#include <memory>
 
+#include "guide/guide_graph.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "plot/guide_plot.h"
@@ -10,7 +10,9 @@ namespace {
 
 using D = TGuideLogDialog;
 
-std::unique_ptr<TGuideLogDialog> g_viewer;
+// Lives from its first opening to the end of the program, as the other
+// modeless windows do.
+TGuideLogDialog* g_viewer = nullptr;
 
 std::string file_name(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -100,6 +102,7 @@ plot::Plot TGuideLogDialog::RunPlot() const {
     plot::GuidePlotOptions o;
     o.title = "Guide log: " + r.camera + ", " + r.start;
     o.span_s = 0;   // the whole run
+    o.arcsec_per_px = guide_pixel_scale();
     plot::Plot p = plot::guide_plot(r.samples, o);
     if (r.training()) p.message = "A training: " + std::to_string(r.training_steps) + " steps, no corrections";
     return p;
@@ -153,9 +156,15 @@ bool open_guide_log(const std::string& path) {
         platform::message_box(refusal, "HVK_R4", platform::Buttons::Ok, platform::Icon::Warning);
         return false;
     }
-    if (!g_viewer) g_viewer = std::make_unique<TGuideLogDialog>();
+    if (g_viewer && g_viewer->IsOpen()) {
+        g_viewer->SetLog(path, std::move(log));
+        return true;
+    }
+    // A closed viewer is replaced: a new one takes the platform of the moment.
+    delete g_viewer;
+    g_viewer = new TGuideLogDialog();
     g_viewer->SetLog(path, std::move(log));
-    if (!g_viewer->IsOpen()) g_viewer->Create();
+    g_viewer->Create();
     return true;
 }
 
@@ -172,4 +181,8 @@ void CmOpenGuideLog() {
     open_guide_log(path);
 }
 
-TGuideLogDialog* guide_log_viewer() { return g_viewer && g_viewer->IsOpen() ? g_viewer.get() : nullptr; }
+TGuideLogDialog* guide_log_viewer() { return g_viewer && g_viewer->IsOpen() ? g_viewer : nullptr; }
+
+void close_guide_log_viewer() {
+    if (g_viewer && g_viewer->IsOpen()) g_viewer->Destroy();
+}

@@ -46,3 +46,5 @@ bool open_guide_log(const std::string& path);
 void CmOpenGuideLog();
 // The open viewer, if any.
 TGuideLogDialog* guide_log_viewer();
+// Closes it.
+void close_guide_log_viewer();

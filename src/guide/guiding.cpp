@@ -26,7 +26,7 @@ TGInfoDialog* guider_info_window = nullptr;
 
 namespace {
 // The guiding graph under the guider's picture, in dialog units.
-constexpr platform::Rect kGuiderGraph{0, 252, 360, 372};
+constexpr platform::Rect kGuiderGraph{0, 208, 360, 336};
 GuideGraphView g_guider_graph;
 }  // namespace
 
@@ -397,7 +397,7 @@ platform::DialogTemplate ginfo_template() {
     t.resource = TGInfoDialog::kResource;
     t.caption = guider_info_caption;
     t.width = 360;
-    t.height = 374;
+    t.height = 338;
     t.controls = {
         {-1, K::StaticText, "x", {5, 5, 15, 13}},
         {TGInfoDialog::kX, K::ReadOnlyEdit, "", {16, 4, 50, 14}},

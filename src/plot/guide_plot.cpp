@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plot {
 
@@ -56,6 +57,9 @@ Plot guide_plot(const std::vector<GuideSample>& samples, const GuidePlotOptions&
         first = std::lower_bound(samples.begin(), samples.end(), from,
                                  [](const GuideSample& s, double t) { return s.t_s < t; });
     }
+    const auto count = static_cast<std::size_t>(samples.end() - first);
+    ra.points.reserve(count);
+    dec.points.reserve(count);
     for (auto it = first; it != samples.end(); ++it) {
         const GuideSample& s = *it;
         const double x = s.t_s / 60.0;
@@ -70,14 +74,24 @@ Plot guide_plot(const std::vector<GuideSample>& samples, const GuidePlotOptions&
         case GuideKind::Lost: p.marks.push_back({x, MarkKind::Lost}); break;
         }
     }
+    // Both axes' pulses on one scale, the longest reaching half-way to the
+    // edge, so the bars stay behind the errors and compare with each other.
+    double longest = 0;
+    for (const BarSeries* b : {&ra_bars, &dec_bars}) {
+        for (const Bar& bar : b->bars) longest = std::max(longest, std::fabs(bar.value));
+    }
+    if (longest > 0) ra_bars.full_scale = dec_bars.full_scale = 2 * longest;
     p.series = {std::move(ra), std::move(dec)};
     p.bars = {std::move(ra_bars), std::move(dec_bars)};
     const GuideRms r = guide_rms(samples, from, end);
-    p.stats = {{"RMS RA", r.ra, 3, "px"}, {"RMS Dec", r.dec, 3, "px"}, {"RMS total", r.total, 3, "px"}};
+    // No corrections in the span: no RMS to give ("-" on the plot, null in the report).
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const double ra_rms = r.count ? r.ra : none, dec_rms = r.count ? r.dec : none, total = r.count ? r.total : none;
+    p.stats = {{"RMS RA", ra_rms, 3, "px"}, {"RMS Dec", dec_rms, 3, "px"}, {"RMS total", total, 3, "px"}};
     if (o.arcsec_per_px > 0 && std::isfinite(o.arcsec_per_px)) {
         p.y2.label = "arcsec";
         p.y2.factor = o.arcsec_per_px;
-        p.stats.push_back({"RMS total arcsec", r.total * o.arcsec_per_px, 2, "\""});
+        p.stats.push_back({"RMS total arcsec", total * o.arcsec_per_px, 2, "\""});
     }
     return p;
 }

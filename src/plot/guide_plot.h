@@ -50,7 +50,8 @@ struct GuidePlotOptions {
 // Dec errors (series "RA", "Dec", pixels against minutes since the run
 // started), the pulses as bars ("RA pulse", "Dec pulse", ms), lost stars and
 // glitches as marks, and the RMS over the span ("RMS RA", "RMS Dec",
-// "RMS total" in pixels, and "RMS total arcsec" when a scale is set).
+// "RMS total" in pixels, and "RMS total arcsec" when a scale is set; not a
+// number while the span holds no correction).
 Plot guide_plot(const std::vector<GuideSample>& samples, const GuidePlotOptions& options);
 
 // The samples of one guiding run, kept for the longest span: samples older

@@ -73,7 +73,8 @@ struct Extent {
 };
 
 // The range of an axis: fixed, or the extent widened to whole grid steps.
-void axis_range(const Axis& a, Extent e, bool symmetric, int parts, double& lo, double& hi, double& step) {
+void axis_range(const Axis& a, Extent e, bool symmetric, double pad, int parts, double& lo, double& hi,
+                double& step) {
     if (a.fixed && finite(a.min) && finite(a.max) && a.max > a.min) {
         lo = a.min;
         hi = a.max;
@@ -90,9 +91,14 @@ void axis_range(const Axis& a, Extent e, bool symmetric, int parts, double& lo, 
         e.hi = m;
     }
     if (e.hi - e.lo < 1e-12) {
-        const double pad = std::max(std::fabs(e.lo) * 0.1, 0.5);
-        e.lo -= pad;
-        e.hi += pad;
+        const double widen = std::max(std::fabs(e.lo) * 0.1, 0.5);
+        e.lo -= widen;
+        e.hi += widen;
+    } else if (pad > 0) {
+        // Room between the data and the frame, so a line along the edge shows.
+        const double room = (e.hi - e.lo) * pad;
+        if (e.lo != 0) e.lo -= room;
+        if (e.hi != 0) e.hi += room;
     }
     step = nice_step(e.hi - e.lo, parts);
     lo = std::floor(e.lo / step + 1e-9) * step;
@@ -191,7 +197,7 @@ void draw_y2(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) {
     if (!has_y2(p)) return;
     const Rect& in = f.inner;
     const double lo = f.y_min * p.y2.factor, hi = f.y_max * p.y2.factor;
-    const double step = nice_step(hi - lo, std::max(2, in.height() / 40));
+    const double step = nice_step(hi - lo, std::max(3, in.height() / 25));
     const int dec = step_decimals(step);
     dc.SelectPen(t.frame, 1);
     dc.SetTextColor(t.text);
@@ -223,7 +229,7 @@ void draw_bars(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) 
         if (b.bars.empty()) continue;
         // Bars as wide as their spacing allows, shared by the series.
         const int spacing = in.width() / std::max<int>(1, static_cast<int>(b.bars.size()));
-        const int w = std::clamp(spacing / (n + 1), 1, 6);
+        const int w = std::clamp(spacing / (n + 1), 1, 3);
         const int offset = k * w - (n * w) / 2;
         std::fill(column.begin(), column.end(), 0.0);
         std::fill(used.begin(), used.end(), 0);
@@ -301,6 +307,31 @@ std::vector<platform::Point> series_pixels(const Series& s, const Frame& f) {
     return out;
 }
 
+// A polyline in dashes of `on` pixels with gaps of half that, the pattern
+// running on along the whole line.
+void dashed_polyline(platform::DC& dc, const std::vector<platform::Point>& pts, int on) {
+    const double off = std::max(2, on / 2);
+    double phase = 0;   // distance into the current on+off period
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const double x0 = pts[i - 1].x, y0 = pts[i - 1].y;
+        const double dx = pts[i].x - x0, dy = pts[i].y - y0;
+        const double len = std::hypot(dx, dy);
+        double at = 0;
+        while (at < len) {
+            const bool drawing = phase < on;
+            const double piece = std::min(len - at, drawing ? on - phase : on + off - phase);
+            if (drawing) {
+                dc.MoveTo(static_cast<int>(std::lround(x0 + dx * at / len)), static_cast<int>(std::lround(y0 + dy * at / len)));
+                const double end = at + piece;
+                dc.LineTo(static_cast<int>(std::lround(x0 + dx * end / len)), static_cast<int>(std::lround(y0 + dy * end / len)));
+            }
+            at += piece;
+            phase += piece;
+            if (phase >= on + off) phase = 0;
+        }
+    }
+}
+
 void draw_series(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) {
     for (std::size_t k = 0; k < p.series.size(); ++k) {
         const Series& s = p.series[k];
@@ -309,7 +340,10 @@ void draw_series(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t
         const Color colour = t.series[k % t.series.size()];
         const int width = t.series_width[k % t.series_width.size()];
         dc.SelectPen(colour, width);
-        if (s.style != SeriesStyle::Points) {
+        const int dash = t.series_dash[k % t.series_dash.size()];
+        if (s.style != SeriesStyle::Points && dash > 0 && px.size() > 1) {
+            dashed_polyline(dc, px, dash);
+        } else if (s.style != SeriesStyle::Points) {
             if (px.size() == 1) {
                 dc.MoveTo(px[0].x, px[0].y);
                 dc.LineTo(px[0].x + 1, px[0].y);
@@ -370,8 +404,13 @@ void draw_header(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t
     for (std::size_t k = 0; k < p.series.size(); ++k) {
         const Color colour = t.series[k % t.series.size()];
         dc.SelectPen(colour, t.series_width[k % t.series_width.size()]);
-        dc.MoveTo(x, mid);
-        dc.LineTo(x + 14, mid);
+        const int dash = t.series_dash[k % t.series_dash.size()];
+        if (dash > 0) {
+            dashed_polyline(dc, {{x, mid}, {x + 16, mid}}, std::min(dash, 6));
+        } else {
+            dc.MoveTo(x, mid);
+            dc.LineTo(x + 14, mid);
+        }
         dc.SetTextColor(colour);
         dc.DrawText(p.series[k].name, Rect{x + 18, y, x + 18 + text_width(p.series[k].name) + 4, y + kLine});
         x += 18 + text_width(p.series[k].name) + 12;
@@ -381,7 +420,9 @@ void draw_header(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t
         const Color colour = t.bars[k % t.bars.size()];
         dc.FillRect(Rect{x, mid - 4, x + 8, mid + 4}, colour);
         std::string name = b.name;
-        if (!b.unit.empty()) name += " (" + format_number(bar_full_scale(b), 0) + " " + b.unit + " full)";
+        if (!b.unit.empty() && !b.bars.empty()) {
+            name += " (" + format_number(bar_full_scale(b), 0) + " " + b.unit + " full)";
+        }
         dc.SetTextColor(t.text);
         dc.DrawText(name, Rect{x + 12, y, x + 12 + text_width(name) + 4, y + kLine});
         x += 12 + text_width(name) + 12;
@@ -444,8 +485,9 @@ Theme night_theme() {
     t.grid = grey(45);
     t.zero = grey(100);
     t.text = grey(200);
-    t.series = {grey(255), grey(165), grey(210), grey(125)};
-    t.series_width = {2, 1, 2, 1};
+    t.series = {grey(255), grey(175), grey(210), grey(140)};
+    t.series_width = {2, 2, 2, 2};
+    t.series_dash = {0, 6, 0, 3};
     t.bars = {grey(95), grey(70), grey(95), grey(70)};
     t.lost = grey(185);
     t.glitch = grey(135);
@@ -456,16 +498,23 @@ Theme night_theme() {
 
 Theme current_theme() { return platform::night_vision() ? night_theme() : day_theme(); }
 
+namespace {
+// Where v lies between lo and hi as a fraction, held within a few spans of
+// the range so that far-off values still give pixels that fit an int.
+double fraction(double v, double lo, double hi) {
+    const double f = (v - lo) / (hi - lo);
+    return std::isfinite(f) ? std::clamp(f, -4.0, 5.0) : 0.0;
+}
+}  // namespace
+
 int Frame::px(double x) const {
-    const double span = x_max - x_min;
     const double w = std::max(0, inner.width() - 1);
-    return inner.left + static_cast<int>(std::lround((x - x_min) / span * w));
+    return inner.left + static_cast<int>(std::lround(fraction(x, x_min, x_max) * w));
 }
 
 int Frame::py(double y) const {
-    const double span = y_max - y_min;
     const double h = std::max(0, inner.height() - 1);
-    return inner.bottom - 1 - static_cast<int>(std::lround((y - y_min) / span * h));
+    return inner.bottom - 1 - static_cast<int>(std::lround(fraction(y, y_min, y_max) * h));
 }
 
 Frame layout(const Plot& p, const Rect& area) {
@@ -495,8 +544,8 @@ Frame layout(const Plot& p, const Rect& area) {
     }
     const int x_parts = std::max(2, f.inner.width() / 90);
     const int y_parts = std::max(2, f.inner.height() / 40);
-    axis_range(p.x, ex, false, x_parts, f.x_min, f.x_max, f.x_step);
-    axis_range(p.y, ey, p.y_symmetric, y_parts, f.y_min, f.y_max, f.y_step);
+    axis_range(p.x, ex, false, 0, x_parts, f.x_min, f.x_max, f.x_step);
+    axis_range(p.y, ey, p.y_symmetric, 0.05, y_parts, f.y_min, f.y_max, f.y_step);
     return f;
 }
 

@@ -105,6 +105,9 @@ struct Theme {
     platform::Color background, frame, grid, zero, text;
     std::array<platform::Color, 4> series;
     std::array<int, 4> series_width;
+    // Dash length of each series' line: 0 solid, else that many pixels on and
+    // half as many off (night vision tells series apart by shape too).
+    std::array<int, 4> series_dash{};
     std::array<platform::Color, 4> bars;
     platform::Color lost, glitch, other, best;
 };
@@ -119,7 +122,8 @@ struct Frame {
     platform::Rect inner;   // inside the axes: where the data is drawn
     double x_min = 0, x_max = 1, y_min = 0, y_max = 1;
     double x_step = 0, y_step = 0;   // grid steps
-    // Pixel column of x and row of y (rounded; may lie outside inner).
+    // Pixel column of x and row of y (rounded; may lie outside inner, by at
+    // most a few times its size however far off the value is).
     int px(double x) const;
     int py(double y) const;
 };

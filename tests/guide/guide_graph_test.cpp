@@ -53,6 +53,7 @@ protected:
     }
     void TearDown() override {
         close_guide_graph();
+        close_guide_log_viewer();
         HeadlessApp::TearDown();
         ::setenv("HVK_R4_ROOT", saved_root.c_str(), 1);
     }

@@ -118,6 +118,11 @@ TEST(GuidePlot, AYoungRunFillsTheSpanFromTheLeft) {
     const plot::Plot none = plot::guide_plot({}, o);
     EXPECT_TRUE(none.series[0].points.empty());
     EXPECT_EQ(none.message, "No corrections yet");
+    // No correction, no RMS: not a zero.
+    ASSERT_EQ(none.stats.size(), 3u);
+    for (const auto& s : none.stats) EXPECT_TRUE(std::isnan(s.value)) << s.name;
+    const plot::Plot lost_only = plot::guide_plot({lost(1), glitch(2, 9)}, o);
+    EXPECT_TRUE(std::isnan(stat(lost_only, "RMS total")->value));
 }
 
 TEST(GuidePlot, TrackKeepsAnHourAndNoMore) {

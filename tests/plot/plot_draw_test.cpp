@@ -118,6 +118,29 @@ TEST(PlotDraw, LinesJoinPointsAndValuesOutsideAFixedRangeStayInside) {
     for (int y = 0; y < f.inner.top - 1; ++y) EXPECT_NE(dc.image.At(f.px(6), y), t.series[0]) << y;
 }
 
+// Values far off the scale (or not numbers) draw at the edge or not at all,
+// and nothing is drawn outside the plot's rectangle.
+TEST(PlotDraw, FarOffValuesStayInsideThePlot) {
+    plot::Plot p = fixed_plot();
+    p.series.push_back({"a", {{1, 1e300}, {2, -1e300}, {3, NAN}, {4, INFINITY}, {5, 0}}, plot::SeriesStyle::LinePoints});
+    p.marks = {{1e300, plot::MarkKind::Lost}, {NAN, plot::MarkKind::Glitch}};
+    p.bars.push_back({"b", {{6, 1e300}, {7, NAN}}, 0, "ms"});
+    const plot::Frame f = plot::layout(p, Rect{20, 10, 20 + kW, 10 + kH});
+    EXPECT_EQ(f.py(1e300), f.py(1e200));
+    EXPECT_GT(f.py(-1e300), f.inner.bottom);
+    const plot::Theme t = plot::day_theme();
+    RecordingDC dc(kW + 40, kH + 20, Color{1, 2, 3});
+    plot::draw(dc, Rect{20, 10, 20 + kW, 10 + kH}, p, t);
+    for (int y = 0; y < dc.image.height; ++y) {
+        for (int x = 0; x < dc.image.width; ++x) {
+            if (x >= 20 && x < 20 + kW && y >= 10 && y < 10 + kH) continue;
+            ASSERT_EQ(dc.image.At(x, y), (Color{1, 2, 3})) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(dc.image.At(f.px(1), f.inner.top), t.series[0]);
+    EXPECT_EQ(dc.image.At(f.px(2), f.inner.bottom - 1), t.series[0]);
+}
+
 TEST(PlotDraw, BarHeightsFollowTheirValues) {
     plot::Plot p = fixed_plot();
     plot::BarSeries b{"pulse", {{2, 100}, {5, 400}, {8, -200}}, 400, "ms"};
@@ -189,6 +212,31 @@ TEST(PlotDraw, NightColoursAreRedsOfDistinctBrightnessOnBlack) {
     platform::set_night_vision(false);
     EXPECT_EQ(now.background, n.background);
     EXPECT_EQ(plot::current_theme().background, d.background);
+}
+
+// In night vision the second series is dashed, so the two stay apart by
+// shape as well as brightness: along a flat stretch the first is unbroken,
+// the second has gaps, and both are there.
+TEST(PlotDraw, NightSeriesDifferInShape) {
+    plot::Plot p = fixed_plot();
+    p.series.push_back({"RA", {{1, 1}, {9, 1}}, plot::SeriesStyle::Line});
+    p.series.push_back({"Dec", {{1, -1}, {9, -1}}, plot::SeriesStyle::Line});
+    const plot::Theme n = plot::night_theme();
+    RecordingDC dc(kW, kH, Color{9, 9, 9});
+    plot::draw(dc, Rect{0, 0, kW, kH}, p, n);
+    const plot::Frame f = plot::layout(p, Rect{0, 0, kW, kH});
+    int ra = 0, dec = 0, columns = 0;
+    for (int x = f.px(1); x < f.px(9); ++x, ++columns) {
+        ra += dc.image.At(x, f.py(1)) == n.series[0];
+        dec += dc.image.At(x, f.py(-1)) == n.series[1];
+    }
+    EXPECT_EQ(ra, columns);
+    EXPECT_GT(dec, columns / 2);
+    EXPECT_LT(dec, columns * 5 / 6);
+    // Day colours draw both unbroken.
+    RecordingDC day(kW, kH, Color{9, 9, 9});
+    plot::draw(day, Rect{0, 0, kW, kH}, p, plot::day_theme());
+    for (int x = f.px(1); x < f.px(9); ++x) EXPECT_EQ(day.image.At(x, f.py(-1)), plot::day_theme().series[1]) << x;
 }
 
 TEST(PlotReport, OneTranscriptLinePerChange) {
