@@ -203,9 +203,9 @@ platform::CommandState CeAutofocus() { return {scope::mount_link().abilities().f
 
 std::vector<CommandEntry> focus_commands() {
     return {
-        {CM_FOCUSASSISTANT, MenuId::File, 144, "Focus A&ssistant", false, CmFocusAssistant, nullptr,
+        {CM_FOCUSASSISTANT, MenuId::File, 144, "Focus Assista&nt", false, CmFocusAssistant, nullptr,
          "CmFocusAssistant", "Star size of each focus frame, its history and autofocus"},
-        {CM_AUTOFOCUS, MenuId::File, 146, "&Autofocus", false, CmAutofocus, CeAutofocus, "CmAutofocus",
+        {CM_AUTOFOCUS, MenuId::File, 146, "Autofocus", false, CmAutofocus, CeAutofocus, "CmAutofocus",
          "Step the focuser through focus, fit the V-curve and go to best focus"},
     };
 }

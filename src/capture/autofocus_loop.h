@@ -7,8 +7,8 @@
 #include "core/command_table.h"
 
 // Command ids of the two File-menu entries beside the focus-frame commands.
-constexpr int CM_FOCUSASSISTANT = 1971;   // "Focus A&ssistant"
-constexpr int CM_AUTOFOCUS = 1972;        // "&Autofocus"
+constexpr int CM_FOCUSASSISTANT = 1971;   // "Focus Assista&nt"
+constexpr int CM_AUTOFOCUS = 1972;        // "Autofocus"
 
 enum class AutofocusResult { Done, Stopped, Failed, Refused };
 

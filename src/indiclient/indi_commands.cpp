@@ -49,7 +49,7 @@ void install_indi_link() { scope::set_indi_link(&indiclient::indi_link()); }
 CommandSlice indiclient_command_slice() {
     install_indi_link();   // wherever the command table is built, the link is there too
     return {{
-        {CM_INDI_SERVER, MenuId::File, 179, "INDI &Server...", false, CmIndiServer, always, "CmIndiServer",
+        {CM_INDI_SERVER, MenuId::File, 179, "INDI Ser&ver...", false, CmIndiServer, always, "CmIndiServer",
          "The INDI server and the devices the INDI telescope link drives"},
     }, {}};
 }

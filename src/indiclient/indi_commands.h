@@ -8,7 +8,7 @@
 #include "core/command_table.h"
 #include "platform/dialog.h"
 
-constexpr int CM_INDI_SERVER = 24420;   // "INDI &Server..."
+constexpr int CM_INDI_SERVER = 24420;   // "INDI Ser&ver..."
 
 // Gives scope::mount_link() the INDI link for telescope 'i'.
 void install_indi_link();

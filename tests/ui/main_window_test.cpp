@@ -87,8 +87,18 @@ TEST_F(MainWindow, MenuBarFollowsTheCommandTable) {
         const auto at = std::find_if(f.begin(), f.end(), [](const auto& it) { return it.text == "Focus Frame Centre\tCTL+W"; });
         ASSERT_NE(at, f.end());
         ASSERT_LT(at + 2, f.end());
-        EXPECT_EQ(at[1].text, "Focus A&ssistant");
-        EXPECT_EQ(at[2].text, "&Autofocus");
+        EXPECT_EQ(at[1].text, "Focus Assista&nt");
+        EXPECT_EQ(at[2].text, "Autofocus");
+    }
+    {
+        // Every File item with an Alt letter has one of its own.
+        std::set<char> used;
+        for (const auto& it : menus[0].items) {
+            const auto amp = it.text.find('&');
+            if (amp == std::string::npos || amp + 1 >= it.text.size()) continue;
+            EXPECT_TRUE(used.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(it.text[amp + 1])))).second)
+                << it.text << " shares its Alt letter";
+        }
     }
     EXPECT_EQ(menus[0].items.back().text, "E&xit");
     EXPECT_EQ(menus[0].items.back().id, 24310);
