@@ -45,7 +45,8 @@ bool pump_for_stop() {
 // One timed move at the slow speed; the focuser is stopped however the wait ends.
 bool timed_move(int ms) {
     scope::MountLink& link = scope::mount_link();
-    link.start_focus(ms > 0 ? scope::FocusDirection::In : scope::FocusDirection::Out, scope::FocusSpeed::Slow);
+    link.start_focus_for(ms > 0 ? scope::FocusDirection::In : scope::FocusDirection::Out, scope::FocusSpeed::Slow,
+                         std::abs(ms));
     const bool completed = wait_until(timeGetTime() + static_cast<std::uint32_t>(std::abs(ms)));
     link.stop_focus();
     return completed;

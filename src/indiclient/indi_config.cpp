@@ -1,5 +1,7 @@
 #include "indiclient/indi_config.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,22 @@ std::string trim(const std::string& s) {
     if (a == std::string::npos) return "";
     const auto b = s.find_last_not_of(" \t\r");
     return s.substr(a, b - a + 1);
+}
+
+// A number of steps per second: above 0, at most a million, nothing after it.
+bool parse_rate(const std::string& text, double& rate) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0' || !(v > 0.0) || v > 1e6) return false;
+    rate = v;
+    return true;
+}
+
+std::string rate_text(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
 }
 
 }  // namespace
@@ -71,6 +89,10 @@ IndiConfigRead parse_indi_ini(const std::string& text) {
             r.config.mount = value;
         } else if (key == "focuser") {
             r.config.focuser = value;
+        } else if (key == "focus_slow_steps_per_s" || key == "focus_fast_steps_per_s") {
+            double& rate = key == "focus_slow_steps_per_s" ? r.config.focus_slow_steps_per_s
+                                                           : r.config.focus_fast_steps_per_s;
+            if (!parse_rate(value, rate)) r.problems.push_back(where + key + " \"" + value + "\" is not a number above 0 and up to 1000000");
         } else {
             r.problems.push_back(where + "unknown key \"" + key + "\"");
         }
@@ -80,7 +102,9 @@ IndiConfigRead parse_indi_ini(const std::string& text) {
 
 std::string format_indi_ini(const IndiConfig& config) {
     return "# The INDI server and its devices for the telescope link\nserver=" + server_text(config) +
-           "\nmount=" + config.mount + "\nfocuser=" + config.focuser + "\n";
+           "\nmount=" + config.mount + "\nfocuser=" + config.focuser +
+           "\nfocus_slow_steps_per_s=" + rate_text(config.focus_slow_steps_per_s) +
+           "\nfocus_fast_steps_per_s=" + rate_text(config.focus_fast_steps_per_s) + "\n";
 }
 
 std::string indi_ini_path() { return platform::map_folder("c:\\autosave") + "/indi.ini"; }

@@ -1,6 +1,7 @@
 // The INDI link's settings: the server and the names of the mount and focuser
 // devices, kept in autosave/indi.ini of the data folder as "key=value" lines
-// (server=HOST:PORT, mount=NAME, focuser=NAME). The settings file proper is
+// (server=HOST:PORT, mount=NAME, focuser=NAME, and the focuser's steps per
+// second of a timed move at each speed). The settings file proper is
 // left as it is; this file is the link's own.
 #pragma once
 
@@ -14,6 +15,11 @@ struct IndiConfig {
     int port = 7624;
     std::string mount;     // empty: the first device that offers equatorial coordinates
     std::string focuser;   // empty: no focuser
+    // How far a focuser that moves by steps goes in a second of a timed
+    // move (autofocus), at the slow and the fast speed
+    // (focus_slow_steps_per_s=, focus_fast_steps_per_s=).
+    double focus_slow_steps_per_s = 100;
+    double focus_fast_steps_per_s = 1000;
 };
 
 // A file's text read into settings; every line that could not be used is

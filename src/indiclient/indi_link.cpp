@@ -249,9 +249,31 @@ void IndiLink::stop_move() {
     connection_.send_switches(mount_, "TELESCOPE_MOTION_WE", {{"MOTION_WEST", false}, {"MOTION_EAST", false}});
 }
 
-std::string IndiLink::focuser() const { return config_.focuser; }
+// Read from indi.ini when nothing has read it yet (a fresh link, or after the
+// dialog changed it), so a first focuser command names the right device.
+std::string IndiLink::focuser() const {
+    if (!config_loaded_) {
+        config_ = load_indi_ini().config;
+        config_loaded_ = true;
+    }
+    return config_.focuser;
+}
+
+double focus_steps(const IndiConfig& config, scope::FocusSpeed speed, int milliseconds) {
+    const double rate =
+        speed == scope::FocusSpeed::Fast ? config.focus_fast_steps_per_s : config.focus_slow_steps_per_s;
+    return std::max(1.0, std::round(rate * std::max(0, milliseconds) / 1000.0));
+}
 
 void IndiLink::start_focus(scope::FocusDirection direction, scope::FocusSpeed speed) {
+    focus_move(direction, speed, -1);
+}
+
+void IndiLink::start_focus_for(scope::FocusDirection direction, scope::FocusSpeed speed, int milliseconds) {
+    focus_move(direction, speed, std::max(0, milliseconds));
+}
+
+void IndiLink::focus_move(scope::FocusDirection direction, scope::FocusSpeed speed, int milliseconds) {
     if (focuser().empty() || !ensure()) return;
     const std::string f = focuser();
     const bool fast = speed == scope::FocusSpeed::Fast;
@@ -270,10 +292,13 @@ void IndiLink::start_focus(scope::FocusDirection direction, scope::FocusSpeed sp
         const NumberValue& n = speed_p.numbers.front();
         connection_.send_numbers(f, "FOCUS_SPEED", {{n.name, fast ? n.max : std::max(n.min, 1.0)}});
     }
-    // Steps of one press: a run of the timer, or a relative or absolute move.
-    const double steps = fast ? 1000 : 100;
+    // A press: a run of the timer, or a second's worth of steps. A timed move:
+    // the timer for that time, or the steps the focuser makes in it.
+    const bool timed = milliseconds >= 0;
+    const double steps = focus_steps(config_, speed, timed ? milliseconds : 1000);
     if (has_timer) {
-        connection_.send_numbers(f, "FOCUS_TIMER", {{"FOCUS_TIMER_VALUE", fast ? 5000.0 : 1000.0}});
+        const double run = timed ? milliseconds : (fast ? 5000.0 : 1000.0);
+        connection_.send_numbers(f, "FOCUS_TIMER", {{"FOCUS_TIMER_VALUE", run}});
     } else if (has_relative && !relative.numbers.empty()) {
         const NumberValue& n = relative.numbers.front();
         connection_.send_numbers(f, "REL_FOCUS_POSITION", {{n.name, n.max > 0 ? std::min(steps, n.max) : steps}});

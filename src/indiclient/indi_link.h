@@ -25,6 +25,7 @@ public:
     void start_move(scope::Direction direction, scope::Rate rate) override;
     void stop_move() override;
     void start_focus(scope::FocusDirection direction, scope::FocusSpeed speed) override;
+    void start_focus_for(scope::FocusDirection direction, scope::FocusSpeed speed, int milliseconds) override;
     void stop_focus() override;
     void go_to(const scope::Target& target) override;
     void stop_all() override;
@@ -55,7 +56,14 @@ private:
     std::string server() const;
     bool has(const std::string& device, const std::string& property) const;
     std::string focuser() const;
+    // A press (milliseconds < 0: a second's worth of steps, or the timer's
+    // own press length) or a timed move of that many milliseconds.
+    void focus_move(scope::FocusDirection direction, scope::FocusSpeed speed, int milliseconds);
 };
+
+// The steps a focuser that moves by steps is sent for a timed move of
+// `milliseconds` (at least one step), at the configured rate of that speed.
+double focus_steps(const IndiConfig& config, scope::FocusSpeed speed, int milliseconds);
 
 // The program's INDI link (one for the whole run).
 IndiLink& indi_link();

@@ -62,6 +62,14 @@ public:
     // The focuser: run in or out at a speed until stopped.
     virtual void start_focus(FocusDirection direction, FocusSpeed speed) = 0;
     virtual void stop_focus() = 0;
+    // A move meant to last `milliseconds`: the caller waits that long and
+    // stops it as after start_focus. A focuser that runs until stopped needs
+    // nothing more; one that moves for a set time or by a number of steps
+    // (through INDI) is given a move of that length.
+    virtual void start_focus_for(FocusDirection direction, FocusSpeed speed, int milliseconds) {
+        (void)milliseconds;
+        start_focus(direction, speed);
+    }
     // Go to a target; the mount's answer is in info().
     virtual void go_to(const Target& target) = 0;
     // Stop a slew and every move.

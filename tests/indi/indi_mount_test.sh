@@ -6,10 +6,10 @@
 #
 #   indi_mount_test.sh PROGRAM PROBE PORT CASE
 #
-# CASE is goto, messier, pulse, move, focus, refused, stop, noserver,
+# CASE is goto, messier, pulse, move, focus, timedfocus, refused, stop, noserver,
 # nodevice or dropped. PROBE is the small
-# client that gives the program's link a single guide pulse (script mode has
-# no line for one). The server listens on every address, so it only ever runs
+# client that gives the program's link a single guide pulse or a timed focuser
+# move (script mode has no line for either). The server listens on every address, so it only ever runs
 # inside a private network namespace with nothing but the loopback interface;
 # where no such namespace can be made, the test is skipped (exit 77).
 set -euo pipefail
@@ -239,6 +239,30 @@ LINES
   awk -v s="$start" -v i="$inward" -v o="$outward" 'BEGIN { exit !(s - i > o - i) }' ||
     fail "the fast move in ($start to $inward) was not larger than the slow move out ($inward to $outward)"
   echo "the focuser went from $start in to $inward (fast) and out to $outward (slow)"
+}
+
+# Autofocus's timed moves: a focuser that moves by steps is sent the steps of
+# the move's length at the rate indi.ini gives for that speed.
+case_timedfocus() {
+  start_server
+  indi_setprop -p "$PORT" -t 5 "$FOCUSER.CONNECTION.CONNECT=On" >/dev/null
+  waitfor "\"$FOCUSER.CONNECTION.CONNECT\"==1" 10 || fail "the focuser simulator did not connect"
+  printf '%s\n' "$(setup_lines)" | run_program   # the link's settings, as the user sets them
+  echo "focus_slow_steps_per_s=40" >>"$HVK_R4_ROOT/autosave/indi.ini"
+  local start inward outward
+  start=$(getn "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION" | cut -d= -f2)
+  timeout 30 "$PROBE" focus in slow 2500 >"$WORK/probe.txt" 2>&1 || fail "the move in failed: $(cat "$WORK/probe.txt")"
+  waitfor "\"$FOCUSER.ABS_FOCUS_POSITION._STATE\"<2" 20 || fail "the focuser did not finish its move in"
+  inward=$(getn "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION" | cut -d= -f2)
+  timeout 30 "$PROBE" focus out fast 1500 >"$WORK/probe.txt" 2>&1 || fail "the move out failed: $(cat "$WORK/probe.txt")"
+  waitfor "\"$FOCUSER.ABS_FOCUS_POSITION._STATE\"<2" 20 || fail "the focuser did not finish its move out"
+  outward=$(getn "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION" | cut -d= -f2)
+  echo "timed moves: the focuser went from $start in to $inward (2.5 s slow) and out to $outward (1.5 s fast)"
+  # 2.5 s at 40 steps a second in; 1.5 s at the default 1000 a second out.
+  near "$(awk -v a="$start" -v b="$inward" 'BEGIN { print a - b }')" 100 0.5 ||
+    fail "2.5 s in at 40 steps a second moved $start to $inward, not 100 steps"
+  near "$(awk -v a="$outward" -v b="$inward" 'BEGIN { print a - b }')" 1500 0.5 ||
+    fail "1.5 s out at 1000 steps a second moved $inward to $outward, not 1500 steps"
 }
 
 case_noserver() {

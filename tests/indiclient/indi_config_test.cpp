@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "indiclient/indi_config.h"
+#include "indiclient/indi_link.h"
 
 namespace {
 
@@ -83,6 +84,49 @@ TEST(IndiIni, WrittenAndReadBackInTheDataFolder) {
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("server=192.168.1.20:7777\n"), std::string::npos) << text;
     std::remove(path.c_str());
+}
+
+// The focuser's steps per second of a timed move: read, refused with the
+// reason (keeping the earlier value), kept through writing, and turned into
+// the steps of a move.
+TEST(IndiIni, FocuserRatesReadKeptAndTurnedIntoSteps) {
+    struct Case {
+        const char* text;
+        double slow, fast;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"", 100, 1000, {}},
+        {"focus_slow_steps_per_s=25\nfocus_fast_steps_per_s=400.5\n", 25, 400.5, {}},
+        {"focus_slow_steps_per_s=0\n", 100, 1000,
+         {"line 1: focus_slow_steps_per_s \"0\" is not a number above 0 and up to 1000000"}},
+        {"focus_fast_steps_per_s=-3\n", 100, 1000,
+         {"line 1: focus_fast_steps_per_s \"-3\" is not a number above 0 and up to 1000000"}},
+        {"focus_slow_steps_per_s=50\nfocus_slow_steps_per_s=12x\n", 50, 1000,
+         {"line 2: focus_slow_steps_per_s \"12x\" is not a number above 0 and up to 1000000"}},
+        {"focus_fast_steps_per_s=2000000\n", 100, 1000,
+         {"line 1: focus_fast_steps_per_s \"2000000\" is not a number above 0 and up to 1000000"}},
+    };
+    for (const Case& c : cases) {
+        const auto r = parse_indi_ini(c.text);
+        EXPECT_EQ(r.config.focus_slow_steps_per_s, c.slow) << c.text;
+        EXPECT_EQ(r.config.focus_fast_steps_per_s, c.fast) << c.text;
+        EXPECT_EQ(r.problems, c.problems) << c.text;
+    }
+
+    IndiConfig c;
+    c.focus_slow_steps_per_s = 37.5;
+    c.focus_fast_steps_per_s = 900;
+    const auto back = parse_indi_ini(indiclient::format_indi_ini(c));
+    EXPECT_TRUE(back.problems.empty());
+    EXPECT_EQ(back.config.focus_slow_steps_per_s, 37.5);
+    EXPECT_EQ(back.config.focus_fast_steps_per_s, 900);
+
+    using scope::FocusSpeed;
+    EXPECT_EQ(indiclient::focus_steps(c, FocusSpeed::Slow, 2000), 75);
+    EXPECT_EQ(indiclient::focus_steps(c, FocusSpeed::Fast, 1500), 1350);
+    EXPECT_EQ(indiclient::focus_steps(c, FocusSpeed::Slow, 20), 1);   // at least a step
+    EXPECT_EQ(indiclient::focus_steps(c, FocusSpeed::Slow, 0), 1);
 }
 
 TEST(IndiIni, ServerTextsRefusedWithTheReason) {
