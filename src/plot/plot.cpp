@@ -25,7 +25,22 @@ constexpr int kBottomMargin = 2 * kLine + 2;   // the x axis' figures, then its 
 
 bool finite(double v) { return std::isfinite(v); }
 
-int text_width(const std::string& s) { return static_cast<int>(s.size()) * kCharWidth; }
+// A generous width of a text in the plot's font: capitals are wider than
+// the average character and blanks and stops narrower, so that legend items
+// such as "FWHM x" are not cut short. A UTF-8 character counts once.
+int text_width(const std::string& s) {
+    int w = 0;
+    for (const unsigned char c : s) {
+        if (c >= 0x80 && c < 0xC0) continue;
+        if (c >= 'A' && c <= 'Z')
+            w += kCharWidth + 3;
+        else if (c == ' ' || c == '.' || c == ',' || c == ':' || c == 'i' || c == 'l')
+            w += kCharWidth - 3;
+        else
+            w += kCharWidth;
+    }
+    return w;
+}
 
 std::string figures_text(const Plot& p) {
     std::string figures;
