@@ -2,7 +2,7 @@
 // The driver reports (at debug level) the monotonic instant each frame was
 // assembled, after its last field arrived over the link; this client notes the
 // monotonic instant the frame's BLOB arrives. The difference is the driver's
-// FITS making, its upload through indiserver and the client's decoding; the
+// FITS making, its upload through the INDI server and the client's decoding; the
 // camera link's transfer time lies before the reported instant and is not in it.
 //
 //   indi_latency PORT FRAMES SECONDS
