@@ -16,20 +16,9 @@ set -euo pipefail
 
 PROGRAM=$(realpath "$1") PROBE=$(realpath "$2") PORT=$3 CASE=$4
 
-if [ -z "${HVK_INDI_IN_NETNS:-}" ]; then
-  if ! unshare -n true 2>/dev/null; then
-    echo "SKIPPED: a private network namespace cannot be made here (unshare -n is not permitted);" \
-         "indiserver is never started outside one"
-    exit 77
-  fi
-  exec unshare -n env HVK_INDI_IN_NETNS=1 timeout 170 bash "$0" "$@"
-fi
-
-ip link set lo up
-if ip -o link show up | grep -v ': lo:' | grep -q .; then
-  echo "FAIL: the namespace has more than the loopback interface up" >&2
-  exit 1
-fi
+# shellcheck source=../support/loopback_netns.sh
+source "$(dirname "$0")/../support/loopback_netns.sh"
+loopback_netns 170 "$@"
 
 WORK=$(mktemp -d /tmp/hvk_indimount_${CASE}.XXXXXX)
 export HOME=$WORK                        # the simulators keep their configuration under ~/.indi

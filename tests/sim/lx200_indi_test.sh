@@ -18,20 +18,9 @@ set -euo pipefail
 
 SIM=$1 DRIVER=$2 PORT=$3 CASE=$4 DATA=$5
 
-if [ -z "${HVK_LX200_IN_NETNS:-}" ]; then
-  if ! unshare -n true 2>/dev/null; then
-    echo "SKIPPED: a private network namespace cannot be made here (unshare -n is not permitted);" \
-         "indiserver is never started outside one"
-    exit 77
-  fi
-  exec unshare -n env HVK_LX200_IN_NETNS=1 timeout 120 bash "$0" "$@"
-fi
-
-ip link set lo up
-if ip -o link show up | grep -v ': lo:' | grep -q .; then
-  echo "FAIL: the namespace has more than the loopback interface up" >&2
-  exit 1
-fi
+# shellcheck source=../support/loopback_netns.sh
+source "$(dirname "$0")/../support/loopback_netns.sh"
+loopback_netns 120 "$@"
 
 case "$DRIVER" in
   indi_lx200basic) DEV="LX200 Basic" ;;
