@@ -13,6 +13,7 @@
 
 #include "imaging/conditional_median.h"
 #include "process/contrast.h"
+#include "core/two_threads.h"
 #include "imaging/filter_kernels.h"
 #include "support/process_reference.h"
 #include "support/sim_frames.h"
@@ -100,16 +101,22 @@ BENCHMARK(BM_ConvolveReference)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond)
 
 // ---- Contrast curve ----
 
+// Argument: the threads the curve may use (a second one where the machine
+// has it; /1 is the same lookup on one).
 void BM_ContrastApply(benchmark::State& state) {
     std::vector<unsigned short> table(32768);
     fill_sine_curve(table.data());
     std::vector<unsigned short> out = frame();
+    const bool had_two = two_threads();
+    set_two_threads(state.range(0) == 2);
+    if (state.range(0) == 2 && !two_threads()) state.SkipWithError("one processor");
     for (auto _ : state) {
         apply_curve(out.data(), W * H, table.data());
         finish(state, out);
     }
+    set_two_threads(had_two);
 }
-BENCHMARK(BM_ContrastApply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContrastApply)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ContrastApplyReference(benchmark::State& state) {
     std::vector<unsigned short> table(32768);
@@ -205,18 +212,23 @@ void BM_OpenCVConvolve(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCVConvolve)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
-// LUT takes 8-bit input only: the display values of the frame.
+// LUT takes 8-bit input only: the display values of the frame. Argument:
+// the threads OpenCV may use (it shares a large table lookup among all the
+// processors it has).
 void BM_OpenCVContrastApply(benchmark::State& state) {
     cv::Mat src, out, lut(1, 256, CV_8U);
     frame16().convertTo(src, CV_8U, 1.0 / 256);
     for (int i = 0; i < 256; ++i) lut.at<unsigned char>(i) = static_cast<unsigned char>(255 - i);
+    const int had = cv::getNumThreads();
+    cv::setNumThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         cv::LUT(src, lut, out);
         benchmark::DoNotOptimize(out.data);
     }
+    cv::setNumThreads(had);
     state.SetLabel("8-bit");
 }
-BENCHMARK(BM_OpenCVContrastApply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCVContrastApply)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 #endif
 

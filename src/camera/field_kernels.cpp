@@ -1,5 +1,9 @@
 #include "camera/field_kernels.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // On x86-64 each row function is also built for AVX-512 (x86-64-v4) and for
 // AVX2, and the best the processor runs is picked when the program starts;
 // the arithmetic is the same IEEE single precision every way (and never
@@ -85,4 +89,87 @@ void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, lon
     }
     sum[cur] = run;
     count[cur] += run_n;
+}
+
+static int pack_parity_plain(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin) {
+    int j = 0;
+    for (int i = 0; i < n; ++i) {
+        // Every sample is written and only the kept ones are stepped past,
+        // so there is no branch on the data.
+        out_ratio[j] = ratio[i];
+        out_bin[j] = bin[i];
+        j += (bin[i] >= 0) & ((bin[i] & 1) == parity);
+    }
+    return j;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Sixteen samples at a time: the kept ones are compressed to the front of a
+// register, which is stored whole (some processors take far longer to store
+// a compressed register straight to memory).
+__attribute__((target("avx512f"))) static int pack_parity_avx512(const float* ratio, const int* bin, int n,
+                                                                   int parity, float* out_ratio, int* out_bin) {
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i want = _mm512_set1_epi32(parity);
+    const __m512i zero = _mm512_setzero_si512();
+    int i = 0, j = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i b = _mm512_loadu_si512(bin + i);
+        const __m512 r = _mm512_loadu_ps(ratio + i);
+        const __mmask16 keep = _mm512_cmpge_epi32_mask(b, zero) &
+                               _mm512_cmpeq_epi32_mask(_mm512_and_si512(b, one), want);
+        _mm512_storeu_si512(out_bin + j, _mm512_maskz_compress_epi32(keep, b));
+        _mm512_storeu_ps(out_ratio + j, _mm512_maskz_compress_ps(keep, r));
+        j += __builtin_popcount(keep);
+    }
+    return j + pack_parity_plain(ratio + i, bin + i, n - i, parity, out_ratio + j, out_bin + j);
+}
+#endif
+
+int field_pack_parity(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512) return pack_parity_avx512(ratio, bin, n, parity, out_ratio, out_bin);
+#endif
+    return pack_parity_plain(ratio, bin, n, parity, out_ratio, out_bin);
+}
+
+// Both runs advance one sample a step while both rows last; what is left of
+// the longer row goes through field_ratio_sums, which takes up its bin's sum
+// where this left it.
+void field_ratio_sums_pair(const float* even_ratio, const int* even_bin, int n_even, const float* odd_ratio,
+                           const int* odd_bin, int n_odd, float* sum, long* count) {
+    const int both = n_even < n_odd ? n_even : n_odd;
+    if (both > 0) {
+        int ce = even_bin[0], co = odd_bin[0];
+        float se = sum[ce], so = sum[co];
+        long ne = 0, no = 0;
+        for (int i = 0; i < both; ++i) {
+            const int ke = even_bin[i], ko = odd_bin[i];
+            if (ke != ce) {
+                sum[ce] = se;
+                count[ce] += ne;
+                ce = ke;
+                se = sum[ke];
+                ne = 0;
+            }
+            if (ko != co) {
+                sum[co] = so;
+                count[co] += no;
+                co = ko;
+                so = sum[ko];
+                no = 0;
+            }
+            se += even_ratio[i];
+            so += odd_ratio[i];
+            ++ne;
+            ++no;
+        }
+        sum[ce] = se;
+        count[ce] += ne;
+        sum[co] = so;
+        count[co] += no;
+    }
+    field_ratio_sums(even_ratio + both, even_bin + both, n_even - both, sum, count);
+    field_ratio_sums(odd_ratio + both, odd_bin + both, n_odd - both, sum, count);
 }

@@ -23,3 +23,17 @@ void field_correct_row(const unsigned short* above, unsigned short* row, const u
 // bin's additions in the order of the samples, so each sum is rounded exactly
 // as a plain loop rounds it.
 void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, long* count);
+
+// Copies, in order, the used samples of one row (as field_ratio_row left them,
+// n of them) whose bin has the given parity (0 even, 1 odd) to the front of
+// out_ratio and out_bin, and returns how many there are. Both outputs must
+// have room for n + 16 entries: whole vectors are stored past the end of
+// what is kept.
+int field_pack_parity(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin);
+
+// field_ratio_sums of two packed rows at once, the even-bin samples of a row
+// and its odd-bin samples (as field_pack_parity left them). Their bins never
+// meet, so the two chains of additions run side by side, and every bin gets
+// the additions field_ratio_sums gives it on the whole row, in the same order.
+void field_ratio_sums_pair(const float* even_ratio, const int* even_bin, int n_even, const float* odd_ratio,
+                           const int* odd_bin, int n_odd, float* sum, long* count);

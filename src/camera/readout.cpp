@@ -182,15 +182,22 @@ void correct_variation(unsigned short* fredptr) {
     // the sample's brightness (257 levels per bin), from well-exposed places
     // where the two neighbours agree. The ratios of a row are computed
     // together, then added to their bins in the order of the samples.
-    constexpr int x0 = 10, x1 = 740;
+    constexpr int x0 = 10, x1 = 740, n_row = x1 - x0 + 1;
     float ratio[257] = {};
     long count[257] = {};
-    float row_ratio[x1 - x0 + 1];
-    int row_bin[x1 - x0 + 1];
+    // Each bin's sum is a chain of additions that must be made in the order
+    // of the samples, and the chains of the even bins and of the odd bins
+    // never meet: a row's used samples are packed by the parity of their bin
+    // and the two chains are added side by side, each bin getting exactly
+    // the additions, in exactly the order, of one pass over the row.
+    float row_ratio[n_row], even_ratio[n_row + 16], odd_ratio[n_row + 16];
+    int row_bin[n_row], even_bin[n_row + 16], odd_bin[n_row + 16];
     for (int y = 7; y <= 571; y += 2) {
         const unsigned short* row = fredptr + y * w;
         field_ratio_row(row - w, row, row + w, b, x0, x1, row_ratio, row_bin);
-        field_ratio_sums(row_ratio, row_bin, x1 - x0 + 1, ratio, count);
+        const int n_even = field_pack_parity(row_ratio, row_bin, n_row, 0, even_ratio, even_bin);
+        const int n_odd = field_pack_parity(row_ratio, row_bin, n_row, 1, odd_ratio, odd_bin);
+        field_ratio_sums_pair(even_ratio, even_bin, n_even, odd_ratio, odd_bin, n_odd, ratio, count);
     }
 
     // 3. Mean ratio of each inner bin.

@@ -1,5 +1,7 @@
 #include "process/curve_kernels.h"
 
+#include "core/two_threads.h"
+
 SampleCurve::SampleCurve(const unsigned short* curve) : result_(65536) {
     unsigned short* out = result_.data();
     // Samples 2k and 2k + 1 share entry k.
@@ -10,10 +12,9 @@ SampleCurve::SampleCurve(const unsigned short* curve) : result_(65536) {
     }
 }
 
-void SampleCurve::apply(unsigned short* samples, long count) const {
-    const unsigned short* t = result_.data();
-    // Eight lookups, then the eight stores: the loads do not wait on stores
-    // that might alias them.
+// Eight lookups, then the eight stores: the loads do not wait on stores that
+// might alias them.
+static void apply_table(const unsigned short* t, unsigned short* samples, long count) {
     long i = 0;
     for (; i + 8 <= count; i += 8) {
         unsigned short v[8];
@@ -21,4 +22,16 @@ void SampleCurve::apply(unsigned short* samples, long count) const {
         for (int j = 0; j < 8; ++j) samples[i + j] = v[j];
     }
     for (; i < count; ++i) samples[i] = t[samples[i]];
+}
+
+void SampleCurve::apply(unsigned short* samples, long count) const {
+    const unsigned short* t = result_.data();
+    // A lookup per sample keeps one processor busy with loads; a second
+    // processor takes half of any piece long enough to be worth handing over.
+    if (count < kSplitAt) {
+        apply_table(t, samples, count);
+        return;
+    }
+    const long half = count / 2;
+    run_both([&] { apply_table(t, samples, half); }, [&] { apply_table(t, samples + half, count - half); });
 }

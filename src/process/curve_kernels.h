@@ -12,7 +12,10 @@ public:
     // `curve` has 32768 entries.
     explicit SampleCurve(const unsigned short* curve);
     // Rewrites `count` samples through the curve, exactly as curve[s / 2] × 2.
+    // Pieces of kSplitAt samples or more are shared with a second thread
+    // where the machine has one (core/two_threads.h).
     void apply(unsigned short* samples, long count) const;
+    static constexpr long kSplitAt = 16384;
 
 private:
     std::vector<unsigned short> result_;   // 65536 entries

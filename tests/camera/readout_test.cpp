@@ -85,6 +85,9 @@ protected:
         charguiderimageptr = reinterpret_cast<unsigned char*>(image_guider_int);
         guider_trialptr = trial_guider_int;
         guider_darkframeptr = guider_darkframe_int;
+        // The guider's filter and gain as the program starts.
+        guider_use_median = 1;
+        guider_stretch = 8;
     }
     void TearDown() override {
         release_camera_channel();

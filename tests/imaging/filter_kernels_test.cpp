@@ -13,6 +13,7 @@
 
 #include "process/contrast.h"
 #include "process/curve_kernels.h"
+#include "core/two_threads.h"
 #include "support/process_reference.h"
 #include "support/sim_frames.h"
 
@@ -170,13 +171,21 @@ TEST(FilterKernels, GradientEqualsTheFourDivisionsPerSample) {
 TEST(FilterKernels, CurveApplicationEqualsThePerSampleLookup) {
     std::vector<unsigned short> table(32768);
     fill_sine_curve(table.data());
-    for (const char* kind : {"full", "rough"}) {
-        const Plane p = make_plane(kind, false);
-        std::vector<unsigned short> fast = p.s, plain = p.s;
-        apply_curve(fast.data(), static_cast<long>(fast.size()) - 3, table.data());
-        reference::apply_curve(plain.data(), static_cast<long>(plain.size()) - 3, table.data());
-        expect_equal(fast, plain, p.width);
+    // On one thread, and shared with a second where the machine has one (an
+    // odd count, so the halves differ).
+    const bool had_two = two_threads();
+    for (bool split : {false, true}) {
+        set_two_threads(split);
+        for (const char* kind : {"full", "rough"}) {
+            SCOPED_TRACE(testing::Message() << kind << (split ? " on two threads" : " on one"));
+            const Plane p = make_plane(kind, false);
+            std::vector<unsigned short> fast = p.s, plain = p.s;
+            apply_curve(fast.data(), static_cast<long>(fast.size()) - 3, table.data());
+            reference::apply_curve(plain.data(), static_cast<long>(plain.size()) - 3, table.data());
+            expect_equal(fast, plain, p.width);
+        }
     }
+    set_two_threads(had_two);
 }
 
 // Every sample value, through curves that use the whole 16-bit range of the
