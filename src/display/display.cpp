@@ -12,6 +12,7 @@
 #include "display/histogram_values.h"
 #include "core/messages.h"
 #include "core/replace_file.h"
+#include "core/two_threads.h"
 #include "platform/paths.h"
 
 double max_stretch_mult = 25.0;
@@ -67,38 +68,42 @@ void resample_rz(const unsigned short* plane, unsigned char* dest) {
     }
     // A source row interpolated along the columns: at the right edge sample
     // a + 1 is the first of the next row, the plane being contiguous.
-    // Two prepared rows are kept; a new one goes into the slot not in use
-    // by `keep`.
-    float rows[2][kRzWidth];
-    long row_start[2] = {-1, -1};
-    auto horizontal = [&](long start, const float* keep) -> const float* {
-        for (int s = 0; s < 2; ++s)
-            if (row_start[s] == start) return rows[s];
-        const int slot = keep == rows[0] ? 1 : 0;
-        float* out = rows[slot];
-        row_start[slot] = start;
-        const unsigned short* src = plane + start;
-        for (int j = 0; j < kRzWidth; ++j) {
-            const float va = dv(src[col[j]]), va1 = dv(src[col[j] + 1]);
-            out[j] = va + (va1 - va) * fx[j];
+    // The output rows are made in two bands, on two threads where the
+    // machine has them; each band keeps its own two prepared rows and puts a
+    // new one into the slot not in use by `keep`.
+    auto band = [&](int first, int last) {
+        float rows[2][kRzWidth];
+        long row_start[2] = {-1, -1};
+        auto horizontal = [&](long start, const float* keep) -> const float* {
+            for (int s = 0; s < 2; ++s)
+                if (row_start[s] == start) return rows[s];
+            const int slot = keep == rows[0] ? 1 : 0;
+            float* out = rows[slot];
+            row_start[slot] = start;
+            const unsigned short* src = plane + start;
+            for (int j = 0; j < kRzWidth; ++j) {
+                const float va = dv(src[col[j]]), va1 = dv(src[col[j] + 1]);
+                out[j] = va + (va1 - va) * fx[j];
+            }
+            return out;
+        };
+        for (int i = first; i < last; ++i) {
+            const float ry = static_cast<float>(i) / ky;
+            const int iy = static_cast<int>(ry);
+            const float fy = ry - static_cast<float>(iy);
+            const long upper = static_cast<long>(iy) * width1;
+            const long lower = (i == kRzHeight - 1) ? upper : upper + width1;
+            const float* top = horizontal(upper, nullptr);
+            const float* bottom = horizontal(lower, top);
+            unsigned char* out = dest + static_cast<long>(i) * kRzWidth;
+            blend_rows(top, bottom, fy, out, kRzWidth - 1);
+            // The last column blends the upper row with itself.
+            const float t = top[kRzWidth - 1];
+            const float val = t + (t - t) * fy;
+            out[kRzWidth - 1] = val >= 256.0f ? 255 : static_cast<unsigned char>(static_cast<int>(val));
         }
-        return out;
     };
-    for (int i = 0; i < kRzHeight; ++i) {
-        const float ry = static_cast<float>(i) / ky;
-        const int iy = static_cast<int>(ry);
-        const float fy = ry - static_cast<float>(iy);
-        const long upper = static_cast<long>(iy) * width1;
-        const long lower = (i == kRzHeight - 1) ? upper : upper + width1;
-        const float* top = horizontal(upper, nullptr);
-        const float* bottom = horizontal(lower, top);
-        unsigned char* out = dest + static_cast<long>(i) * kRzWidth;
-        blend_rows(top, bottom, fy, out, kRzWidth - 1);
-        // The last column blends the upper row with itself.
-        const float t = top[kRzWidth - 1];
-        const float val = t + (t - t) * fy;
-        out[kRzWidth - 1] = val >= 256.0f ? 255 : static_cast<unsigned char>(static_cast<int>(val));
-    }
+    run_both([&] { band(0, kRzHeight / 2); }, [&] { band(kRzHeight / 2, kRzHeight); });
 }
 
 // Places the picture's rows bottom first in `bmp`; returns the byte count.

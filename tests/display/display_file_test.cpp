@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/two_threads.h"
 #include "display_support.h"
 
 namespace {
@@ -132,10 +133,19 @@ TEST_F(DisplayPipeline, RzResamplingMatchesTheDescriptionAtEveryPixel) {
         seed = seed * 1664525u + 1013904223u;
         image_int[k] = static_cast<unsigned short>((k * 11 + (seed >> 16)) & 0xffff);
     }
-    static unsigned char out[564 * 452];
-    setup_image(image_int, out, 0, 1);
-    for (int i = 0; i < 452; ++i)
-        for (int j = 0; j < 564; ++j) ASSERT_EQ(out[i * 564 + j], rz_reference(image_int, i, j)) << i << "," << j;
+    // On one thread, and in two bands on two where the machine has them.
+    const bool had_two = two_threads();
+    for (bool split : {false, true}) {
+        set_two_threads(split);
+        SCOPED_TRACE(split ? "two threads" : "one thread");
+        static unsigned char out[564 * 452];
+        std::memset(out, 0, sizeof out);
+        setup_image(image_int, out, 0, 1);
+        for (int i = 0; i < 452; ++i)
+            for (int j = 0; j < 564; ++j)
+                ASSERT_EQ(out[i * 564 + j], rz_reference(image_int, i, j)) << i << "," << j;
+    }
+    set_two_threads(had_two);
 }
 
 TEST_F(DisplayPipeline, RzResamplingOfAFullScaleRampSaturatesAt255) {
