@@ -104,6 +104,10 @@ static int pack_parity_plain(const float* ratio, const int* bin, int n, int pari
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
+// GCC 12 takes the placeholder operands inside its AVX-512 intrinsics for
+// values used before they are set; they are not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // Sixteen samples at a time: the kept ones are compressed to the front of a
 // register, which is stored whole (some processors take far longer to store
 // a compressed register straight to memory).
@@ -124,6 +128,7 @@ __attribute__((target("avx512f"))) static int pack_parity_avx512(const float* ra
     }
     return j + pack_parity_plain(ratio + i, bin + i, n - i, parity, out_ratio + j, out_bin + j);
 }
+#pragma GCC diagnostic pop
 #endif
 
 int field_pack_parity(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin) {
@@ -172,4 +177,88 @@ void field_ratio_sums_pair(const float* even_ratio, const int* even_bin, int n_e
     }
     field_ratio_sums(even_ratio + both, even_bin + both, n_even - both, sum, count);
     field_ratio_sums(odd_ratio + both, odd_bin + both, n_odd - both, sum, count);
+}
+
+static int ratio_row_packed_plain(const unsigned short* above, const unsigned short* row, const unsigned short* below,
+                                  int b, int x0, int x1, float* even_ratio, int* even_bin, float* odd_ratio,
+                                  int* odd_bin, int* n_odd) {
+    const int n = x1 - x0 + 1;
+    float ratio[1024];
+    int bin[1024];
+    int done = 0, n_even = 0;
+    *n_odd = 0;
+    // In pieces of the scratch rows' length, so any width is taken.
+    while (done < n) {
+        const int k = n - done < 1024 ? n - done : 1024;
+        field_ratio_row(above, row, below, b, x0 + done, x0 + done + k - 1, ratio, bin);
+        n_even += field_pack_parity(ratio, bin, k, 0, even_ratio + n_even, even_bin + n_even);
+        *n_odd += field_pack_parity(ratio, bin, k, 1, odd_ratio + *n_odd, odd_bin + *n_odd);
+        done += k;
+    }
+    return n_even;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The arithmetic of field_ratio_row on sixteen columns at a time: the
+// conversions of integers below 2^24 to single precision are exact, (a + c)
+// × 0.5 is exact, and the quotient is the one correctly rounded IEEE
+// division, so every ratio is the same to the bit. Only the kept samples'
+// ratios are stored; the rest of the row (fewer than sixteen columns) goes
+// the plain way.
+__attribute__((target("avx512f"))) static int ratio_row_packed_avx512(
+    const unsigned short* above, const unsigned short* row, const unsigned short* below, int b, int x0, int x1,
+    float* even_ratio, int* even_bin, float* odd_ratio, int* odd_bin, int* n_odd) {
+    const __m512i vb = _mm512_set1_epi32(b);
+    const __m512i lo = _mm512_set1_epi32(2000), hi = _mm512_set1_epi32(60000);
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+    const __m512i low16 = _mm512_set1_epi32(0xffff), mul = _mm512_set1_epi32(65281);
+    const __m512 half = _mm512_set1_ps(0.5f);
+    int x = x0, e = 0, o = 0;
+    for (; x + 15 <= x1; x += 16) {
+        const __m512i a = _mm512_sub_epi32(
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x))), vb);
+        const __m512i m = _mm512_sub_epi32(
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x))), vb);
+        const __m512i c = _mm512_sub_epi32(
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x))), vb);
+        const __m512i c3 = _mm512_add_epi32(c, _mm512_add_epi32(c, c));
+        __mmask16 use = _mm512_cmpgt_epi32_mask(a, lo) & _mm512_cmplt_epi32_mask(a, hi) &
+                        _mm512_cmpgt_epi32_mask(c, lo) & _mm512_cmplt_epi32_mask(c, hi) &
+                        _mm512_cmpge_epi32_mask(m, zero);
+        use &= _mm512_cmpgt_epi32_mask(_mm512_slli_epi32(a, 2), c3) &
+               _mm512_cmplt_epi32_mask(_mm512_slli_epi32(a, 1), c3);
+        const __m512 ratio =
+            _mm512_div_ps(_mm512_cvtepi32_ps(m), _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_add_epi32(a, c)), half));
+        const __m512i bin = _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_and_si512(m, low16), mul), 24);
+        const __mmask16 odd = _mm512_test_epi32_mask(bin, one);
+        const __mmask16 keep_even = use & static_cast<__mmask16>(~odd), keep_odd = use & odd;
+        _mm512_storeu_ps(even_ratio + e, _mm512_maskz_compress_ps(keep_even, ratio));
+        _mm512_storeu_si512(even_bin + e, _mm512_maskz_compress_epi32(keep_even, bin));
+        _mm512_storeu_ps(odd_ratio + o, _mm512_maskz_compress_ps(keep_odd, ratio));
+        _mm512_storeu_si512(odd_bin + o, _mm512_maskz_compress_epi32(keep_odd, bin));
+        e += __builtin_popcount(keep_even);
+        o += __builtin_popcount(keep_odd);
+    }
+    int tail_odd = 0;
+    if (x <= x1)
+        e += ratio_row_packed_plain(above, row, below, b, x, x1, even_ratio + e, even_bin + e, odd_ratio + o,
+                                    odd_bin + o, &tail_odd);
+    *n_odd = o + tail_odd;
+    return e;
+}
+#pragma GCC diagnostic pop
+#endif
+
+int field_ratio_row_packed(const unsigned short* above, const unsigned short* row, const unsigned short* below,
+                           int b, int x0, int x1, float* even_ratio, int* even_bin, float* odd_ratio, int* odd_bin,
+                           int* n_odd) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512)
+        return ratio_row_packed_avx512(above, row, below, b, x0, x1, even_ratio, even_bin, odd_ratio, odd_bin,
+                                       n_odd);
+#endif
+    return ratio_row_packed_plain(above, row, below, b, x0, x1, even_ratio, even_bin, odd_ratio, odd_bin, n_odd);
 }

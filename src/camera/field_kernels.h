@@ -37,3 +37,13 @@ int field_pack_parity(const float* ratio, const int* bin, int n, int parity, flo
 // the additions field_ratio_sums gives it on the whole row, in the same order.
 void field_ratio_sums_pair(const float* even_ratio, const int* even_bin, int n_even, const float* odd_ratio,
                            const int* odd_bin, int n_odd, float* sum, long* count);
+
+// field_ratio_row and field_pack_parity for both parities in one pass over
+// columns x0 … x1 of an odd row: the used samples of even bins go to
+// even_ratio / even_bin, those of odd bins to odd_ratio / odd_bin, each in
+// column order, with the same ratios and bins to the bit. Each output needs
+// room for x1 − x0 + 17 entries. Returns the even count; the odd count goes
+// to *n_odd.
+int field_ratio_row_packed(const unsigned short* above, const unsigned short* row, const unsigned short* below,
+                           int b, int x0, int x1, float* even_ratio, int* even_bin, float* odd_ratio, int* odd_bin,
+                           int* n_odd);

@@ -190,13 +190,13 @@ void correct_variation(unsigned short* fredptr) {
     // never meet: a row's used samples are packed by the parity of their bin
     // and the two chains are added side by side, each bin getting exactly
     // the additions, in exactly the order, of one pass over the row.
-    float row_ratio[n_row], even_ratio[n_row + 16], odd_ratio[n_row + 16];
-    int row_bin[n_row], even_bin[n_row + 16], odd_bin[n_row + 16];
+    float even_ratio[n_row + 16], odd_ratio[n_row + 16];
+    int even_bin[n_row + 16], odd_bin[n_row + 16];
     for (int y = 7; y <= 571; y += 2) {
         const unsigned short* row = fredptr + y * w;
-        field_ratio_row(row - w, row, row + w, b, x0, x1, row_ratio, row_bin);
-        const int n_even = field_pack_parity(row_ratio, row_bin, n_row, 0, even_ratio, even_bin);
-        const int n_odd = field_pack_parity(row_ratio, row_bin, n_row, 1, odd_ratio, odd_bin);
+        int n_odd = 0;
+        const int n_even =
+            field_ratio_row_packed(row - w, row, row + w, b, x0, x1, even_ratio, even_bin, odd_ratio, odd_bin, &n_odd);
         field_ratio_sums_pair(even_ratio, even_bin, n_even, odd_ratio, odd_bin, n_odd, ratio, count);
     }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +97,52 @@ TEST(FieldKernels, PairedSumsEqualOnePassToTheBit) {
         field_ratio_sums_pair(er.data(), eb.data(), ne, odd_r.data(), ob.data(), no, got_sum, got_count);
         EXPECT_EQ(std::memcmp(got_sum, want_sum, sizeof got_sum), 0);
         EXPECT_EQ(std::memcmp(got_count, want_count, sizeof got_count), 0);
+    }
+}
+
+// The one-pass row against the row function and the two packs, on rows
+// whose samples sit on every edge of the tests (2000 and 60000 above the bias,
+// a / c at 0.75 and 1.5, the odd sample at and below the bias), across whole
+// vectors and the columns left over.
+TEST(FieldKernels, PackedRowEqualsTheRowAndItsTwoPacks) {
+    const int b = 480;
+    const int edges[] = {0, 1, 479, 480, 481, 2480, 2481, 2482, 60479, 60480, 60481, 65535, 3480, 4480, 5480, 8480,
+                         6480, 12000, 30000, 45000};
+    constexpr int W = 752;
+    std::vector<unsigned short> plane(3 * W);
+    std::uint32_t seed = 5;
+    for (int trial = 0; trial < 200; ++trial) {
+        for (auto& v : plane) {
+            seed = seed * 1664525u + 1013904223u;
+            const int pick = static_cast<int>((seed >> 8) % 24);
+            v = static_cast<unsigned short>(pick < 20 ? edges[pick] : 2480 + (seed >> 12) % 20000);
+        }
+        // Some columns with a / c exactly 0.75 and 1.5.
+        for (int x = 0; x < W; x += 37) {
+            plane[x] = static_cast<unsigned short>(b + 3000);
+            plane[2 * W + x] = static_cast<unsigned short>(b + (x % 2 ? 4000 : 2000));
+        }
+        const unsigned short* above = plane.data();
+        const unsigned short* row = above + W;
+        const unsigned short* below = row + W;
+        for (auto [x0, x1] : {std::pair{10, 740}, std::pair{1, 751}, std::pair{5, 11}, std::pair{0, 15}}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", columns " << x0 << "-" << x1);
+            const int n = x1 - x0 + 1;
+            std::vector<float> ratio(n), want_er(n + 16), want_or(n + 16), er(n + 17), odd_r(n + 17);
+            std::vector<int> bin(n), want_eb(n + 16), want_ob(n + 16), eb(n + 17), ob(n + 17);
+            field_ratio_row(above, row, below, b, x0, x1, ratio.data(), bin.data());
+            const int want_ne = field_pack_parity(ratio.data(), bin.data(), n, 0, want_er.data(), want_eb.data());
+            const int want_no = field_pack_parity(ratio.data(), bin.data(), n, 1, want_or.data(), want_ob.data());
+            int no = -1;
+            const int ne = field_ratio_row_packed(above, row, below, b, x0, x1, er.data(), eb.data(), odd_r.data(),
+                                                  ob.data(), &no);
+            ASSERT_EQ(ne, want_ne);
+            ASSERT_EQ(no, want_no);
+            EXPECT_EQ(std::memcmp(er.data(), want_er.data(), sizeof(float) * ne), 0);
+            EXPECT_EQ(std::memcmp(odd_r.data(), want_or.data(), sizeof(float) * no), 0);
+            EXPECT_TRUE(std::equal(eb.begin(), eb.begin() + ne, want_eb.begin()));
+            EXPECT_TRUE(std::equal(ob.begin(), ob.begin() + no, want_ob.begin()));
+        }
     }
 }
 
