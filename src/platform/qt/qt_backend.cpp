@@ -158,10 +158,12 @@ public:
         QGuiApplication::setWindowIcon(program_icon());
         // The style keeps pixmaps of drawn scroll bars, buttons and frames in
         // the shared pixmap cache, under keys that keep changing while a run
-        // redraws the windows; the cache only lets go when full. The program
-        // draws few such pieces, so a small cache holds all it reuses and the
-        // memory it takes stops growing within the first half hour.
-        QPixmapCache::setCacheLimit(2048);
+        // redraws the windows (about one new scroll-bar pixmap an exposure),
+        // and the cache only lets go when full. The program draws few such
+        // pieces, so a small cache holds all it reuses and the memory it
+        // takes stops growing within about twenty minutes of continuous
+        // exposures.
+        QPixmapCache::setCacheLimit(1024);
     }
 
     ~QtBackend() override {
