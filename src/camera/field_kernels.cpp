@@ -91,7 +91,7 @@ void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, lon
     count[cur] += run_n;
 }
 
-static int pack_parity_plain(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin) {
+int field_pack_parity(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin) {
     int j = 0;
     for (int i = 0; i < n; ++i) {
         // Every sample is written and only the kept ones are stepped past,
@@ -103,40 +103,13 @@ static int pack_parity_plain(const float* ratio, const int* bin, int n, int pari
     return j;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-// GCC 12 takes the placeholder operands inside its AVX-512 intrinsics for
-// values used before they are set; they are not.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// Sixteen samples at a time: the kept ones are compressed to the front of a
-// register, which is stored whole (some processors take far longer to store
-// a compressed register straight to memory).
-__attribute__((target("avx512f"))) static int pack_parity_avx512(const float* ratio, const int* bin, int n,
-                                                                   int parity, float* out_ratio, int* out_bin) {
-    const __m512i one = _mm512_set1_epi32(1);
-    const __m512i want = _mm512_set1_epi32(parity);
-    const __m512i zero = _mm512_setzero_si512();
-    int i = 0, j = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512i b = _mm512_loadu_si512(bin + i);
-        const __m512 r = _mm512_loadu_ps(ratio + i);
-        const __mmask16 keep = _mm512_cmpge_epi32_mask(b, zero) &
-                               _mm512_cmpeq_epi32_mask(_mm512_and_si512(b, one), want);
-        _mm512_storeu_si512(out_bin + j, _mm512_maskz_compress_epi32(keep, b));
-        _mm512_storeu_ps(out_ratio + j, _mm512_maskz_compress_ps(keep, r));
-        j += __builtin_popcount(keep);
-    }
-    return j + pack_parity_plain(ratio + i, bin + i, n - i, parity, out_ratio + j, out_bin + j);
-}
-#pragma GCC diagnostic pop
-#endif
-
-int field_pack_parity(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin) {
+bool field_ratio_row_packed_is_vectorised() {
 #if defined(__GNUC__) && defined(__x86_64__)
     static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512) return pack_parity_avx512(ratio, bin, n, parity, out_ratio, out_bin);
+    return avx512;
+#else
+    return false;
 #endif
-    return pack_parity_plain(ratio, bin, n, parity, out_ratio, out_bin);
 }
 
 // Both runs advance one sample a step while both rows last; what is left of
@@ -199,6 +172,8 @@ static int ratio_row_packed_plain(const unsigned short* above, const unsigned sh
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
+// GCC 12 takes the placeholder operands inside its AVX-512 intrinsics for
+// values used before they are set; they are not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The arithmetic of field_ratio_row on sixteen columns at a time: the
@@ -255,8 +230,7 @@ int field_ratio_row_packed(const unsigned short* above, const unsigned short* ro
                            int b, int x0, int x1, float* even_ratio, int* even_bin, float* odd_ratio, int* odd_bin,
                            int* n_odd) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512)
+    if (field_ratio_row_packed_is_vectorised())
         return ratio_row_packed_avx512(above, row, below, b, x0, x1, even_ratio, even_bin, odd_ratio, odd_bin,
                                        n_odd);
 #endif

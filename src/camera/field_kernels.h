@@ -27,8 +27,8 @@ void field_ratio_sums(const float* ratio, const int* bin, int n, float* sum, lon
 // Copies, in order, the used samples of one row (as field_ratio_row left them,
 // n of them) whose bin has the given parity (0 even, 1 odd) to the front of
 // out_ratio and out_bin, and returns how many there are. Both outputs must
-// have room for n + 16 entries: whole vectors are stored past the end of
-// what is kept.
+// have room for n entries: every sample is written, and only the kept ones
+// are stepped past.
 int field_pack_parity(const float* ratio, const int* bin, int n, int parity, float* out_ratio, int* out_bin);
 
 // field_ratio_sums of two packed rows at once, the even-bin samples of a row
@@ -47,3 +47,8 @@ void field_ratio_sums_pair(const float* even_ratio, const int* even_bin, int n_e
 int field_ratio_row_packed(const unsigned short* above, const unsigned short* row, const unsigned short* below,
                            int b, int x0, int x1, float* even_ratio, int* even_bin, float* odd_ratio, int* odd_bin,
                            int* n_odd);
+
+// Whether field_ratio_row_packed is one vector pass on this processor (it
+// needs AVX-512). Elsewhere it is field_ratio_row and two packs, and one
+// chain of field_ratio_sums over the unpacked row is the quicker way.
+bool field_ratio_row_packed_is_vectorised();

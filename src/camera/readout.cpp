@@ -187,17 +187,28 @@ void correct_variation(unsigned short* fredptr) {
     long count[257] = {};
     // Each bin's sum is a chain of additions that must be made in the order
     // of the samples, and the chains of the even bins and of the odd bins
-    // never meet: a row's used samples are packed by the parity of their bin
-    // and the two chains are added side by side, each bin getting exactly
-    // the additions, in exactly the order, of one pass over the row.
-    float even_ratio[n_row + 16], odd_ratio[n_row + 16];
-    int even_bin[n_row + 16], odd_bin[n_row + 16];
-    for (int y = 7; y <= 571; y += 2) {
-        const unsigned short* row = fredptr + y * w;
-        int n_odd = 0;
-        const int n_even =
-            field_ratio_row_packed(row - w, row, row + w, b, x0, x1, even_ratio, even_bin, odd_ratio, odd_bin, &n_odd);
-        field_ratio_sums_pair(even_ratio, even_bin, n_even, odd_ratio, odd_bin, n_odd, ratio, count);
+    // never meet: where the processor packs a row's used samples by the
+    // parity of their bin in one vector pass, the two chains are added side
+    // by side, each bin getting exactly the additions, in exactly the order,
+    // of one pass over the row.
+    if (field_ratio_row_packed_is_vectorised()) {
+        float even_ratio[n_row + 16], odd_ratio[n_row + 16];
+        int even_bin[n_row + 16], odd_bin[n_row + 16];
+        for (int y = 7; y <= 571; y += 2) {
+            const unsigned short* row = fredptr + y * w;
+            int n_odd = 0;
+            const int n_even = field_ratio_row_packed(row - w, row, row + w, b, x0, x1, even_ratio, even_bin,
+                                                      odd_ratio, odd_bin, &n_odd);
+            field_ratio_sums_pair(even_ratio, even_bin, n_even, odd_ratio, odd_bin, n_odd, ratio, count);
+        }
+    } else {
+        float row_ratio[n_row];
+        int row_bin[n_row];
+        for (int y = 7; y <= 571; y += 2) {
+            const unsigned short* row = fredptr + y * w;
+            field_ratio_row(row - w, row, row + w, b, x0, x1, row_ratio, row_bin);
+            field_ratio_sums(row_ratio, row_bin, n_row, ratio, count);
+        }
     }
 
     // 3. Mean ratio of each inner bin.
