@@ -41,16 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The id of the newest window whose title matches, waiting for it to appear.
-window() {
-  local id=""
-  for _ in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | tail -1) && [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
-  echo "$id"
-}
+. "$repo/scripts/desktop_lib.sh"
 # The visible top-level windows, one "id title" a line.
 windows() {
   local w

@@ -38,19 +38,7 @@ trap cleanup EXIT
 printf 'command 121\ndialog 17 click 17127\ndialog 17 click 1\n' > prep.txt
 "$prog" --headless --camera sim --script prep.txt > prep.log
 
-window() {
-  local id=""
-  for _ in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | tail -1) && [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
-  echo "$id"
-}
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.5
-}
+. "$repo/scripts/desktop_lib.sh"
 keys() {
   xdotool windowfocus --sync "$1"
   shift

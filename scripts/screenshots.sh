@@ -43,21 +43,7 @@ dialog 7 click 1
 EOF
 "$prog" --headless --camera sim --script take.txt > take.log
 
-# The id of the newest window whose title matches, waiting for it to appear.
-window() {
-  local id=""
-  for _ in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | tail -1) && [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
-  echo "$id"
-}
-# Clicks at a point of a window, in the window's own coordinates.
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.5
-}
+. "$repo/scripts/desktop_lib.sh"
 shot() {
   sleep "${3:-1}"
   import -window "$1" "$out/$2.png"

@@ -38,19 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-window() {
-  local id=""
-  for _ in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | tail -1) && [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
-  echo "$id"
-}
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep "${4:-0.5}"
-}
+. "$repo/scripts/desktop_lib.sh"
 # A window as it shows on the screen (its frame's contents, whatever lies on top).
 shot() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
