@@ -42,7 +42,7 @@ void prepare_settings() {
 bool settings_file_exists() { return ::access(settings_path.c_str(), F_OK) == 0; }
 
 bool letters_valid() {
-    return ((n == 'n' && s == 's') || (n == 's' && s == 'n')) && ((e == 'e' && w == 'w') || (e == 'w' && w == 'e'));
+    return ((north_letter == 'n' && south_letter == 's') || (north_letter == 's' && south_letter == 'n')) && ((east_letter == 'e' && west_letter == 'w') || (east_letter == 'w' && west_letter == 'e'));
 }
 
 }  // namespace

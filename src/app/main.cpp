@@ -124,62 +124,77 @@ bool choose_calendar(const std::optional<std::string>& epoch_text, std::int64_t&
     return true;
 }
 
+// The options that take a value, as "--name VALUE" or "--name=VALUE".
+struct ValueOption {
+    const char* name;
+    std::optional<std::string>* target;
+};
+
+// Adds the traces named in a list of serial and relay, separated by commas;
+// false after saying so when the list names another.
+bool add_traces(const std::string& list, bool& trace_serial, bool& trace_relay) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', from);
+        const std::string what = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (what == "serial") {
+            trace_serial = true;
+        } else if (what == "relay") {
+            trace_relay = true;
+        } else {
+            std::fprintf(stderr, "hvk_r4: unknown trace '%s' (use serial or relay)\n", what.c_str());
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        from = comma + 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool headless = false;
-    std::string script_path;
-    std::optional<std::string> clock_choice, epoch_text;   // as given, when given
+    std::optional<std::string> script_option, camera_option, udev_option, clock_choice, epoch_text;
     bool trace_serial = false, trace_relay = false;
     if (const char* env = std::getenv("HVK_R4_CAMERA"); env && *env) camera_choice = env;
 
+    const ValueOption value_options[] = {
+        {"--script", &script_option}, {"--camera", &camera_option}, {"--udev-rule", &udev_option},
+        {"--clock", &clock_choice},   {"--epoch", &epoch_text},
+    };
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> std::string {
+        const std::string a = argv[i];
+        // The value of a value option: the rest of "--name=VALUE" or the next argument.
+        auto take_value = [&](const std::string& name, std::string& value) {
+            if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
+                value = a.substr(name.size() + 1);
+                return true;
+            }
+            if (a != name) return false;
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "hvk_r4: %s needs a value\n", name);
+                std::fprintf(stderr, "hvk_r4: %s needs a value\n", name.c_str());
                 std::exit(2);
             }
-            return argv[++i];
+            value = argv[++i];
+            return true;
         };
-        if (a == "--headless") {
-            headless = true;
-        } else if (a == "--script") {
-            script_path = value("--script");
-        } else if (a == "--camera") {
-            camera_choice = value("--camera");
-        } else if (a.rfind("--camera=", 0) == 0) {
-            camera_choice = a.substr(9);
-        } else if (a == "--udev-rule") {
-            return print_udev_rule(value("--udev-rule"));
-        } else if (a.rfind("--udev-rule=", 0) == 0) {
-            return print_udev_rule(a.substr(12));
-        } else if (a == "--clock") {
-            clock_choice = value("--clock");
-        } else if (a.rfind("--clock=", 0) == 0) {
-            clock_choice = a.substr(8);
-        } else if (a == "--epoch") {
-            epoch_text = value("--epoch");
-        } else if (a.rfind("--epoch=", 0) == 0) {
-            epoch_text = a.substr(8);
-        } else if (a == "--trace" || a.rfind("--trace=", 0) == 0) {
-            // One or more of serial and relay: repeated, or separated by commas.
-            const std::string list = a == "--trace" ? value("--trace") : a.substr(8);
-            std::size_t from = 0;
-            for (;;) {
-                const std::size_t comma = list.find(',', from);
-                const std::string what = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-                if (what == "serial") {
-                    trace_serial = true;
-                } else if (what == "relay") {
-                    trace_relay = true;
-                } else {
-                    std::fprintf(stderr, "hvk_r4: unknown trace '%s' (use serial or relay)\n", what.c_str());
-                    return 2;
-                }
-                if (comma == std::string::npos) break;
-                from = comma + 1;
+        bool taken = false;
+        std::string value;
+        for (const ValueOption& o : value_options) {
+            if (take_value(o.name, value)) {
+                *o.target = value;
+                taken = true;
+                break;
             }
+        }
+        if (taken) {
+            // --udev-rule prints its line at once and ends the program.
+            if (udev_option) return print_udev_rule(*udev_option);
+        } else if (take_value("--trace", value)) {
+            // One or more of serial and relay: repeated, or separated by commas.
+            if (!add_traces(value, trace_serial, trace_relay)) return 2;
+        } else if (a == "--headless") {
+            headless = true;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -189,6 +204,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (camera_option) camera_choice = *camera_option;
+    const std::string script_path = script_option.value_or("");
     if (!valid_camera_choice(camera_choice)) {
         std::fprintf(stderr, "hvk_r4: unknown camera '%s' (use sim or usb[:VID:PID])\n", camera_choice.c_str());
         return 2;

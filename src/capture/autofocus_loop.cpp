@@ -96,7 +96,6 @@ void report(const char* result, const AutofocusRun& run) {
 
 }  // namespace
 
-bool autofocus_running() { return g_running; }
 
 void stop_autofocus() {
     if (g_running) stopit = 1;
@@ -208,5 +207,7 @@ std::vector<CommandEntry> focus_commands() {
          "CmFocusAssistant", "Star size of each focus frame, its history and autofocus"},
         {CM_AUTOFOCUS, MenuId::File, 146, "Autofocus", false, CmAutofocus, CeAutofocus, "CmAutofocus",
          "Step the focuser through focus, fit the V-curve and go to best focus"},
+        {CM_AUTOFOCUS_REQUEST, MenuId::Internal, 147, "", false, request_autofocus, nullptr, "request_autofocus", ""},
+        {CM_AUTOFOCUS_STOP, MenuId::Internal, 148, "", false, stop_autofocus, nullptr, "stop_autofocus", ""},
     };
 }

@@ -25,8 +25,6 @@ void request_autofocus();
 bool take_autofocus_request();
 // The assistant's Stop button.
 void stop_autofocus();
-// Whether an autofocus run is going on.
-bool autofocus_running();
 
 void CmFocusAssistant();
 void CmAutofocus();

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "capture/autofocus_loop.h"
 #include "camera/readout.h"
+#include "core/command_ids.h"
 #include "core/state.h"
+#include "core/window.h"
 #include "platform/figures.h"
 
 namespace {
@@ -96,8 +97,10 @@ void TFocusAssistant::EvInitDialog() {
 
 void TFocusAssistant::EvCommand(int id) {
     switch (id) {
-    case kAutofocus: request_autofocus(); break;
-    case kStop: stop_autofocus(); break;
+    // The buttons post their commands: the autofocus run lives above the
+    // window, which only shows what the run reports.
+    case kAutofocus: send_command(CM_AUTOFOCUS_REQUEST); break;
+    case kStop: send_command(CM_AUTOFOCUS_STOP); break;
     case kClear:
         history_.clear();
         first_frame_ = 0;
@@ -108,7 +111,7 @@ void TFocusAssistant::EvCommand(int id) {
         Invalidate();
         break;
     case kClose:   // also the window's own close
-        stop_autofocus();
+        send_command(CM_AUTOFOCUS_STOP);
         CloseWindow(platform::IDCANCEL);
         break;
     default: break;

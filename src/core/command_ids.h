@@ -88,6 +88,8 @@ constexpr int CM_CONTRAST_STRETCH = 888;    // apply the contrast curve in stret
 constexpr int CM_GUIDE_TELESCOPE = 889;     // one guide correction
 constexpr int CM_GUIDER_STANDALONE = 890;   // start the guider camera on its own
 constexpr int CM_PAINTIT = 891;             // repaint the main window
+constexpr int CM_AUTOFOCUS_REQUEST = 1973;  // the focus assistant's Autofocus button
+constexpr int CM_AUTOFOCUS_STOP = 1974;     // the focus assistant's Stop button (and its closing)
 constexpr int CM_BLINK_ORIGINAL = 925;      // blink: show the original
 constexpr int CM_BLINK_COMPARISON = 926;    // blink: show the comparison
 

@@ -11,7 +11,6 @@ float width1f = 376.0f;
 int height1 = 290;
 int height2 = 289;
 float height1f = 290.0f;
-float height2f = 289.0f;
 long intlength = 109044;
 int writefile16 = 6815;
 
@@ -31,7 +30,6 @@ void RZ_binned() {
     width1f = static_cast<float>(width1);
     height2 = height1 - 1;
     height1f = static_cast<float>(height1);
-    height2f = static_cast<float>(height2);
     intlength = static_cast<long>(width1) * height1 + 4;
     writefile16 = width1 * height1 / 16;
 }

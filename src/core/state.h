@@ -17,7 +17,6 @@ extern float width1f;       // width1 as a float
 extern int height1;         // rows
 extern int height2;         // last row index
 extern float height1f;      // height1 as a float
-extern float height2f;      // height2 as a float
 extern long intlength;      // samples that whole-plane operations process: width1 * height1 + 4
 extern int writefile16;     // number of 16-sample blocks: width1 * height1 / 16
 

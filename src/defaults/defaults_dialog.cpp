@@ -262,10 +262,10 @@ void TINIDialog::EvCommand(int id) {
         disable_interrupts = disable_interrupts ? 0 : 1;
     } else if (id == kSwapNS) {
         GetSlewx();
-        std::swap(n, s);
+        std::swap(north_letter, south_letter);
     } else if (id == kSwapEW) {
         GetSlewx();
-        std::swap(e, w);
+        std::swap(east_letter, west_letter);
     } else if (id == kDebugMode) {
         Debug_Mode = Debug_Mode ? 0 : 1;
         Show_Interface_Details = Debug_Mode;
@@ -400,8 +400,8 @@ void TINIDialog::Repaint() {
     check_radio(*this, kDelayRadios, pause_secs, kDelay20);
 
     for (const auto& c : kChecks) CheckDlgButton(c.id, *c.flag != 0);
-    CheckDlgButton(kSwapNS, n == 's');
-    CheckDlgButton(kSwapEW, e == 'w');
+    CheckDlgButton(kSwapNS, north_letter == 's');
+    CheckDlgButton(kSwapEW, east_letter == 'w');
 
     // The telescope takes the port chosen; a filter wheel takes the other one.
     Port = slewcom == '2' ? 1 : 0;

@@ -195,8 +195,8 @@ void TGHVDialog::Refresh() {
     SetDlgItemText(kLatAngle, int_text(static_cast<long>(cal.trained.theta)));
     CheckDlgButton(kIgnoreBacklash, ignore_backlash != 0);
     CheckDlgButton(kIgnoreAngle, ignore_RA_angle != 0);
-    CheckDlgButton(kSwapNS, n == 's');
-    CheckDlgButton(kSwapEW, e == 'w');
+    CheckDlgButton(kSwapNS, north_letter == 's');
+    CheckDlgButton(kSwapEW, east_letter == 'w');
     if (guider_darkframe_loaded) {
         guider_darkframe_text =
             darkframe_base_text + (guider_use_darkframe ? "darkframe being used" : "darkframe available");
@@ -252,8 +252,8 @@ void TGHVDialog::EvCommand(int id) {
             start_guider = 1;
             CloseWindow(platform::IDOK);
             return;
-        case kSwapNS: std::swap(n, s); SaveINIFile(ini_file); break;
-        case kSwapEW: std::swap(e, w); SaveINIFile(ini_file); break;
+        case kSwapNS: std::swap(north_letter, south_letter); SaveINIFile(ini_file); break;
+        case kSwapEW: std::swap(east_letter, west_letter); SaveINIFile(ini_file); break;
         case kApplyDark: guider_use_darkframe = guider_use_darkframe ? 0 : (guider_darkframe_loaded ? 1 : 0); break;
         case kTakeDark: TakeDarkframe(); break;
         case kMedian: guider_use_median = !guider_use_median; break;
@@ -278,7 +278,7 @@ void TGHVDialog::EvScroll(int id, platform::ScrollCode code, int pos) {
     } else if (id == kMoveV || id == kMoveH) {
         const bool press = code == C::LineUp || code == C::LineDown;
         if (press && !tele_moving) {
-            const char dir = id == kMoveV ? (code == C::LineUp ? n : s) : (code == C::LineUp ? w : e);
+            const char dir = id == kMoveV ? (code == C::LineUp ? north_letter : south_letter) : (code == C::LineUp ? west_letter : east_letter);
             if (const auto d = scope::direction_of(dir)) scope::mount_link().start_move(*d, manual_rate());
             tele_moving = 1;
         } else if (code == C::EndScroll && tele_moving) {

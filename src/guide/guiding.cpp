@@ -104,7 +104,7 @@ MainGuideParams main_guide_params(const MainCalibration& c) {
     static_cast<MainCalibration&>(p) = c;
     p.ignore_small = ignore_small;
     p.switching = switching;
-    p.letters = {n, s, e, w};
+    p.letters = {north_letter, south_letter, east_letter, west_letter};
     return p;
 }
 
@@ -112,7 +112,7 @@ GuiderDefaultParams guider_default_params(const GuiderCalibration& c) {
     GuiderDefaultParams p;
     static_cast<GuiderDefaults&>(p) = c.defaults;
     p.ignore_small = ignore_small;
-    p.letters = {n, s, e, w};
+    p.letters = {north_letter, south_letter, east_letter, west_letter};
     return p;
 }
 
@@ -121,7 +121,7 @@ GuiderTrainedParams guider_trained_params(const GuiderCalibration& c) {
     static_cast<GuiderTraining&>(p) = c.trained;
     p.hystx = c.defaults.hystx;
     p.hysty = c.defaults.hysty;
-    p.letters = {n, s, e, w};
+    p.letters = {north_letter, south_letter, east_letter, west_letter};
     return p;
 }
 

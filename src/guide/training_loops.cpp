@@ -24,12 +24,12 @@ namespace {
 // The letter the link sends for a direction, after the swap options.
 char letter_for(scope::Direction d) {
     switch (d) {
-        case scope::Direction::North: return n;
-        case scope::Direction::South: return s;
-        case scope::Direction::East: return e;
-        case scope::Direction::West: return w;
+        case scope::Direction::North: return north_letter;
+        case scope::Direction::South: return south_letter;
+        case scope::Direction::East: return east_letter;
+        case scope::Direction::West: return west_letter;
     }
-    return n;
+    return north_letter;
 }
 
 // One training pulse through the mount link, in the direction the swap
@@ -83,7 +83,7 @@ void do_CmTrainGuide(unsigned short* fredptr) {
     if (scope::mount_link().abilities().wake_before_first_training && fst_run) {
         // The first training after start wakes the socket's relays once each way.
         fst_run = 0;
-        for (const char d : {n, s, e, w}) {
+        for (const char d : {north_letter, south_letter, east_letter, west_letter}) {
             if (const auto to = scope::direction_of(d)) scope::mount_link().pulse(*to, 50);
         }
     }

@@ -36,17 +36,17 @@ const std::vector<SettingsRow>& scope_settings_rows() {
         // n, s, e, w
         {"nsew", 32, 4,
          {[](unsigned char* p) {
-              p[0] = static_cast<unsigned char>(n);
-              p[1] = static_cast<unsigned char>(s);
-              p[2] = static_cast<unsigned char>(e);
-              p[3] = static_cast<unsigned char>(w);
+              p[0] = static_cast<unsigned char>(north_letter);
+              p[1] = static_cast<unsigned char>(south_letter);
+              p[2] = static_cast<unsigned char>(east_letter);
+              p[3] = static_cast<unsigned char>(west_letter);
           },
           [](const unsigned char* p) {
               if (!letters_valid(p)) return SettingsGot::Invalid;
-              n = static_cast<char>(p[0]);
-              s = static_cast<char>(p[1]);
-              e = static_cast<char>(p[2]);
-              w = static_cast<char>(p[3]);
+              north_letter = static_cast<char>(p[0]);
+              south_letter = static_cast<char>(p[1]);
+              east_letter = static_cast<char>(p[2]);
+              west_letter = static_cast<char>(p[3]);
               return SettingsGot::Ok;
           }}},
     };

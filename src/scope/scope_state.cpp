@@ -3,4 +3,4 @@
 char telescope = 'n';
 char slewcom = '1';
 int Port = 1;
-char n = 'n', s = 's', e = 'e', w = 'w';
+char north_letter = 'n', south_letter = 's', east_letter = 'e', west_letter = 'w';

@@ -6,7 +6,9 @@
 extern char telescope;   // 'n' none, 'l' LX200, 'b' autoguider socket, 'i' INDI server (default 'n')
 extern char slewcom;     // serial port choice of the telescope, '1' … '5' (default '1')
 extern int Port;         // serial port the telescope commands go to, 0 or 1 (default 1)
-extern char n, s, e, w;  // letters sent for north, south, east, west (default 'n', 's', 'e', 'w')
+// The letters sent for north, south, east and west (default 'n', 's', 'e', 'w'):
+// a mount wired the other way round has its pairs swapped here.
+extern char north_letter, south_letter, east_letter, west_letter;
 
 // This folder's rows of the settings file (telescope link and direction letters), gathered with the
 // other owners' rows in ui/settings_table.h.

@@ -98,14 +98,7 @@ scope::Rate manual_rate() {
 
 scope::FocusSpeed manual_focus_speed() { return focus_speed[3] == 'F' ? scope::FocusSpeed::Fast : scope::FocusSpeed::Slow; }
 
-void close_drive() {}
-
 int drive_check() {
-    Port = slewcom == '1' ? 0 : 1;
-    return 1;
-}
-
-int interface_check() {
     Port = slewcom == '1' ? 0 : 1;
     return 1;
 }

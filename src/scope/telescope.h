@@ -45,7 +45,6 @@ void comm_check();
 void comm_check_with_message(int message);
 // Select Port from slewcom: 0 for '1', otherwise 1. Always report success (1).
 int drive_check();
-int interface_check();
 
 // One guide pulse of slew_time ms in direction slewdir by the link in use:
 // "#:RG#", 20 ms, the move string, slew_time ms, the stop string, then 4 ms.
@@ -111,8 +110,6 @@ bool lx200_read_position(double& ra_hours, double& dec_degrees);
 bool parse_lx200_ra(const std::string& reply, double& hours);
 bool parse_lx200_dec(const std::string& reply, double& degrees);
 
-// Releases the host serial port. No host port is ever opened: nothing to do.
-void close_drive();
 // Clears the host serial library's receive buffer of `port`. The commands
 // travel through the camera, not a host port: nothing to clear.
 int SioRxClear(int port);

@@ -332,7 +332,7 @@ void TMTDialog::EvScroll(int id, ScrollCode code, int) {
     if (id == kMoveEW || id == kMoveNS) {
         if ((code == ScrollCode::LineUp || code == ScrollCode::LineDown) && !tele_moving) {
             const bool up = code == ScrollCode::LineUp;
-            const char letter = id == kMoveEW ? (up ? w : e) : (up ? n : s);
+            const char letter = id == kMoveEW ? (up ? west_letter : east_letter) : (up ? north_letter : south_letter);
             if (const auto d = scope::direction_of(letter)) link_.start_move(*d, manual_rate());
             tele_moving = 1;
         } else if (code == ScrollCode::EndScroll && tele_moving) {
@@ -378,7 +378,7 @@ void TCBDialog::EvScroll(int id, ScrollCode code, int) {
     if (id != kMoveEW && id != kMoveNS) return;
     if ((code == ScrollCode::LineUp || code == ScrollCode::LineDown) && !tele_moving) {
         const bool up = code == ScrollCode::LineUp;
-        const char letter = id == kMoveEW ? (up ? w : e) : (up ? n : s);
+        const char letter = id == kMoveEW ? (up ? west_letter : east_letter) : (up ? north_letter : south_letter);
         if (const auto d = scope::direction_of(letter)) link_.start_move(*d, scope::Rate::Guide);
         tele_moving = 1;
     } else if (code == ScrollCode::EndScroll && tele_moving) {

@@ -31,7 +31,6 @@ TEST_P(GeometryTest, RZBinnedRewritesEveryGeometryVariable) {
     EXPECT_EQ(writefile16, g.writefile16);
     EXPECT_FLOAT_EQ(width1f, static_cast<float>(g.width1));
     EXPECT_FLOAT_EQ(height1f, static_cast<float>(g.height1));
-    EXPECT_FLOAT_EQ(height2f, static_cast<float>(g.height2));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGeometries, GeometryTest,

@@ -152,15 +152,15 @@ TEST_F(DefaultsDialog, CheckBoxesToggleTheirFlags) {
 
 TEST_F(DefaultsDialog, SwapBoxesExchangeTheDirectionLetters) {
     RunDialog(click(D::kSwapNS));
-    EXPECT_EQ(std::string({n, s, e, w}), "snew");
+    EXPECT_EQ(std::string({north_letter, south_letter, east_letter, west_letter}), "snew");
     EXPECT_TRUE(Checked(D::kSwapNS));
     EXPECT_FALSE(Checked(D::kSwapEW));
     RunDialog(click(D::kSwapEW) + click(D::kSwapNS));
-    EXPECT_EQ(std::string({n, s, e, w}), "nswe");
+    EXPECT_EQ(std::string({north_letter, south_letter, east_letter, west_letter}), "nswe");
     EXPECT_FALSE(Checked(D::kSwapNS));
     EXPECT_TRUE(Checked(D::kSwapEW));
     RunDialog(click(D::kSwapEW));
-    EXPECT_EQ(std::string({n, s, e, w}), "nsew");
+    EXPECT_EQ(std::string({north_letter, south_letter, east_letter, west_letter}), "nsew");
 }
 
 TEST_F(DefaultsDialog, SetManuallyReadsTheTwelveNumbers) {
@@ -252,7 +252,7 @@ TEST_F(DefaultsDialog, ShowsTheGlobalsWhenItOpens) {
     slewdefault = 3;        // "8 Sec"
     guider_slewdefault = 2;
     pause_secs = 12;        // "20 Seconds"
-    n = 's', s = 'n';
+    north_letter = 's', south_letter = 'n';
     auto_save_num = 42;
     std::strcpy(auto_save_subdir, "c:\\images");
     guider_backlashy = -4;

@@ -92,9 +92,17 @@ slew_home() {
   indi_setprop -p "$PORT" -t 5 "$MOUNT.CONNECTION.CONNECT=On" >/dev/null
   waitfor "\"$MOUNT.CONNECTION.CONNECT\"==1" 10 || fail "the mount simulator did not connect"
   indi_setprop -p "$PORT" -t 5 "$MOUNT.ON_COORD_SET.TRACK=On" >/dev/null
-  indi_setprop -p "$PORT" -t 5 "$MOUNT.EQUATORIAL_EOD_COORD.RA;DEC=3;30" >/dev/null
-  sleep 1
-  waitfor "\"$MOUNT.EQUATORIAL_EOD_COORD._STATE\"==1" 90 || fail "the simulator did not reach its starting place"
+  # The simulator turns its Dec motions round when the mount is on the west
+  # side of the pier, which hour angle 3h gives at some times of the day: the
+  # place twelve hours away is then on the east side, where north is north.
+  local ra
+  for ra in 3 15; do
+    indi_setprop -p "$PORT" -t 5 "$MOUNT.EQUATORIAL_EOD_COORD.RA;DEC=$ra;30" >/dev/null
+    sleep 1
+    waitfor "\"$MOUNT.EQUATORIAL_EOD_COORD._STATE\"==1" 90 || fail "the simulator did not reach its starting place"
+    [ "$(getn "$MOUNT.TELESCOPE_PIER_SIDE.PIER_EAST" | cut -d= -f2)" = On ] && return 0
+  done
+  fail "the simulator is on the west side of the pier at RA 3h and at 15h"
 }
 
 case_goto() {

@@ -159,10 +159,10 @@ TEST_F(MountLinks, LettersNameTheDirectionsSent) {
     EXPECT_FALSE(scope::direction_of('x').has_value());
     EXPECT_FALSE(scope::direction_of('N').has_value());
     // After "Swap e/w direction" the logical east is the letter 'w': west goes out.
-    e = 'w';
-    w = 'e';
+    east_letter = 'w';
+    west_letter = 'e';
     Restart();
-    scope::lx200_link().pulse(*scope::direction_of(e), 100);
+    scope::lx200_link().pulse(*scope::direction_of(east_letter), 100);
     EXPECT_EQ(WireLines(), (Lines{"0 P1 #:RG#", "20 P1 #:Mw#", "120 P1 #:Qw#"}));
 }
 

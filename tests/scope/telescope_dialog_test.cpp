@@ -130,8 +130,8 @@ TEST_F(TelescopeDialogs, MoveTelescopeSendsWhatTheUserAskedFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e = c.swap_ew ? 'w' : 'e';
-        w = c.swap_ew ? 'e' : 'w';
+        east_letter = c.swap_ew ? 'w' : 'e';
+        west_letter = c.swap_ew ? 'e' : 'w';
         tele_moving = 0;
         tele_focussing = 0;
         std::strcpy(tele_speed, "#:RS#");
@@ -211,8 +211,8 @@ TEST_F(TelescopeDialogs, SocketDialogClosesTheRelaysWhileHeld) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e = c.swap_ew ? 'w' : 'e';
-        w = c.swap_ew ? 'e' : 'w';
+        east_letter = c.swap_ew ? 'w' : 'e';
+        west_letter = c.swap_ew ? 'e' : 'w';
         tele_moving = 0;
         TCBDialog d;
         ASSERT_TRUE(d.Create());

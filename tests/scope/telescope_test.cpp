@@ -20,8 +20,8 @@ using Lines = std::vector<std::string>;
 class TelescopeLink : public scope_test::WireFixture {};
 
 void swap_ew() {
-    e = 'w';
-    w = 'e';
+    east_letter = 'w';
+    west_letter = 'e';
 }
 
 // What each operation sends, when (ms from its start), and how long it blocks.
@@ -59,10 +59,10 @@ TEST_F(TelescopeLink, BytesAndTimesOnTheWire) {
         {"interface_slew whatever the link", [] { telescope = 'l'; slewdir = 'w'; slew_time = 5; interface_slew(); },
          {"10 relay 1", "15 relay 0"}, 315},
         {"swapped e/w, LX200 east",
-         [] { swap_ew(); telescope = 'l'; slewdir = e; slew_time = 100; drive_slew(); },
+         [] { swap_ew(); telescope = 'l'; slewdir = east_letter; slew_time = 100; drive_slew(); },
          {"0 P1 #:RG#", "20 P1 #:Mw#", "120 P1 #:Qw#"}, 124},
         {"swapped e/w, socket east",
-         [] { swap_ew(); telescope = 'b'; slewdir = e; slew_time = 100; drive_slew(); },
+         [] { swap_ew(); telescope = 'b'; slewdir = east_letter; slew_time = 100; drive_slew(); },
          {"10 relay 1", "110 relay 0"}, 410},
         {"port 0 after drive_check with Com 1",
          [] { slewcom = '1'; drive_check(); slewdir = 'e'; slew_time = 0; drive_slew(); }, {"0 P0 #:RG#", "20 P0 #:Me#", "20 P0 #:Qe#"}, 24},
@@ -92,13 +92,13 @@ TEST_F(TelescopeLink, BytesAndTimesOnTheWire) {
         {"socket move, unknown letter", [] { slewdir = '?'; CB_start_move(); }, {}, 1},
         {"socket stop", CB_stop_move, {"0 relay 0"}, 0},
     };
-    const char saved_e = e, saved_w = w;
+    const char saved_e = east_letter, saved_w = west_letter;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         telescope = 'l';
         Port = 1;
-        e = saved_e;
-        w = saved_w;
+        east_letter = saved_e;
+        west_letter = saved_w;
         Restart();
         c.run();
         EXPECT_EQ(WireLines(), c.sent);

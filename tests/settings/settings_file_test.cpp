@@ -107,8 +107,8 @@ TEST_F(SettingsFile, RecordRoundTrip) {
     slewcom = '4';
     default_back = 'g';
     telescope = 'b';
-    std::swap(n, s);
-    std::swap(e, w);
+    std::swap(north_letter, south_letter);
+    std::swap(east_letter, west_letter);
     backlashx = 20;
     guider_theta = -3.7f;
     std::strcpy(FITS_Tel, "C8");
@@ -127,7 +127,7 @@ TEST_F(SettingsFile, RecordRoundTrip) {
     slewcom = '1';
     default_back = 'l';
     telescope = 'n';
-    n = 'n', s = 's', e = 'e', w = 'w';
+    north_letter = 'n', south_letter = 's', east_letter = 'e', west_letter = 'w';
     backlashx = 0;
     guider_theta = 0;
     FITS_Tel[0] = FITS_His[0] = auto_save_subdir[0] = 0;
@@ -144,7 +144,7 @@ TEST_F(SettingsFile, RecordRoundTrip) {
     EXPECT_EQ(back_r, 90);
     EXPECT_EQ(back_b, 90);
     EXPECT_EQ(telescope, 'b');
-    EXPECT_EQ(std::string({n, s, e, w}), "snwe");
+    EXPECT_EQ(std::string({north_letter, south_letter, east_letter, west_letter}), "snwe");
     EXPECT_EQ(backlashx, 20);
     EXPECT_EQ(guider_theta, -3.0f);
     EXPECT_STREQ(FITS_Tel, "C8");
@@ -270,9 +270,9 @@ TEST_F(SettingsFile, InvalidFieldRewritesTheFileFromTheSettingsInForce) {
          [] { return telescope == 'n'; }},
         {"disable-interrupts byte", "disable_interrupts", [](Record& r) { r.PutByte("disable_interrupts", 'n'); },
          [] { return disable_interrupts == 1; }},
-        {"east/west letters", "nsew", [](Record& r) { r.PutRaw("nsew", "nsxx"); }, [] { return e == 'e' && w == 'w'; }},
-        {"east twice", "nsew", [](Record& r) { r.PutRaw("nsew", "snee"); }, [] { return n == 'n' && e == 'e'; }},
-        {"north as east", "nsew", [](Record& r) { r.PutRaw("nsew", "eswn"); }, [] { return n == 'n'; }},
+        {"east/west letters", "nsew", [](Record& r) { r.PutRaw("nsew", "nsxx"); }, [] { return east_letter == 'e' && west_letter == 'w'; }},
+        {"east twice", "nsew", [](Record& r) { r.PutRaw("nsew", "snee"); }, [] { return north_letter == 'n' && east_letter == 'e'; }},
+        {"north as east", "nsew", [](Record& r) { r.PutRaw("nsew", "eswn"); }, [] { return north_letter == 'n'; }},
         {"folder without end", "auto_save_subdir", [](Record& r) { r.PutRaw("auto_save_subdir", std::string(100, 'd')); },
          [] { return auto_save_subdir[0] == 0; }},
         {"folder of 80 characters", "auto_save_subdir",
@@ -294,7 +294,7 @@ TEST_F(SettingsFile, InvalidFieldRewritesTheFileFromTheSettingsInForce) {
         ignore_small = 0;
         telescope = 'n';
         disable_interrupts = 1;
-        n = 'n', s = 's', e = 'e', w = 'w';
+        north_letter = 'n', south_letter = 's', east_letter = 'e', west_letter = 'w';
         auto_save_subdir[0] = 0;
         std::strcpy(auto_save_dir, "c:\\AUTOSAVE");
         guider_backlashx = guider_backlashy = 0;
