@@ -14,10 +14,11 @@
 
 #include "core/state.h"
 
-// ---- UT offset ----
+// ---- User state: settings rows of the settings file ----
+// UT offset (the defaults and FITS dialogs show it).
 extern int FITS_Diff;                // hours to add to local clock time to get UT (default 0)
 
-// ---- Camera operation ----
+// Camera operation (the defaults dialog shows some; the rest are only kept).
 extern int fast_par;                 // fast-transfer option; kept only (default 0)
 extern int Mk2_fast_par;             // Mk 2 variant of the fast-transfer option; kept only (default 0)
 extern int default_port;             // port selection 0 … 3; kept only (default 0)
