@@ -111,9 +111,8 @@ BENCHMARK(BM_BuildHistogramFullFrame)->Unit(benchmark::kMicrosecond);
 void BM_MaxStretchRemapFullFrame(benchmark::State& state) {
     set_geometry(0, 0);
     for (std::size_t k = 0; k < 436160; ++k) pixels_c[k] = static_cast<unsigned char>(k * 7);
-    min_pix = 3;
     for (auto _ : state) {
-        setup_stretched_bmp(pixels_c, 0);
+        setup_stretched_bmp(pixels_c, 0, 3, max_stretch_mult);
         benchmark::ClobberMemory();
     }
 }

@@ -16,11 +16,12 @@
 #include "files/fits.h"
 
 int comparison_loaded = 0;
-int blink_align = 1;
-int blink_aligned = 0;
-int blink_shift_x = 0, blink_shift_y = 0;
 
 namespace {
+
+int blink_align = 1;     // the dialog's "Align" box: blinking registers the comparison on the current image's stars (1)
+int blink_aligned = 0;   // the comparison last shown was moved by the shift below (0)
+int blink_shift_x = 0, blink_shift_y = 0;  // that shift in tenths (0, 0)
 
 TBLDialog* g_blink = nullptr;
 
@@ -48,10 +49,8 @@ platform::DialogTemplate blink_template() {
 
 // Shows a plane through the current image's reduction without touching `image`.
 void show_plane(const unsigned short* plane) {
-    blink_it = 1;
     setup_image(plane, pixels_c, 0, Geo);
-    image_prepare();
-    blink_it = 0;
+    show_prepared_pixels();
 }
 
 }  // namespace
@@ -65,11 +64,9 @@ int load_comparison_file(unsigned char* comparisonptr, unsigned short* compariso
 }
 
 void CmFileComparison() {
-    load_comparison = 1;
-    Merge_Image();
-    load_comparison = 0;
-    comparison.fred3 = &comparison_int;
-    switch (load_comparison_file(*comparison.fred2, *comparison.fred3)) {
+    Merge_Image(MergeMode::ChooseComparison);
+    const PlaneView plane{.fred3 = &comparison_int};
+    switch (load_comparison_file(*plane.fred2, *plane.fred3)) {
     case 11: messages(45); break;
     case 12: messages(46); break;
     default: comparison_loaded = 1; break;
@@ -84,7 +81,7 @@ void blink_comparison() {
     g_blink->Create();
 }
 
-TBLDialog* blink_dialog() { return blinking ? g_blink : nullptr; }
+BlinkShift blink_shift() { return {blink_aligned != 0, blink_shift_x, blink_shift_y}; }
 
 void BlinkOriginal() { image_prepare(); }
 

@@ -4,12 +4,17 @@
 #pragma once
 #include "platform/dialog.h"
 
-// ---- Blink state owned here (blinking is with the interaction modes, blink_it with the display,
-//      ComparisonFileName and load_comparison with the file commands) ----
-extern int comparison_loaded;   // a comparison file has been loaded successfully (0; never cleared)
-extern int blink_align;         // blinking registers the comparison on the current image's stars (1)
-extern int blink_aligned;       // the comparison last shown was moved by the shift below (0)
-extern int blink_shift_x, blink_shift_y;  // that shift in tenths: a star at (x, y) of the image is at (x + these / 10) of the comparison (0, 0)
+// (blinking is with the interaction modes, ComparisonFileName with the file
+// commands.)
+extern int comparison_loaded;   // user state: a comparison file has been loaded successfully (0; never cleared)
+
+// How the comparison was last shown: moved by (x, y) tenths when `aligned`, so
+// a star at (x, y) of the image is at (x + these / 10) of the comparison.
+struct BlinkShift {
+    bool aligned = false;
+    int x = 0, y = 0;
+};
+BlinkShift blink_shift();
 
 // What the blink dialog says about the registration.
 inline constexpr char kAlignedText[] = "Aligned: shift x %+.1f, y %+.1f";
@@ -72,6 +77,3 @@ private:
     int state_ = 1;
     bool showing_difference_ = false;
 };
-
-// The open blink dialog, if any.
-TBLDialog* blink_dialog();

@@ -2,19 +2,17 @@
 #include "analysis/histogram.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/host.h"
 #include "display/histogram_values.h"
 
-int hist_already = 0;
-char workfld2[800];
 
 namespace {
 
 // The dialog lives until the next one replaces it; it is never deleted at exit,
 // when the platform it was made on may already be gone.
 THistDialog* g_hist = nullptr;
+int hist_already = 0;   // 1 while the histogram dialog is open
 
 platform::DialogTemplate hist_template() {
     platform::DialogTemplate t;
@@ -32,17 +30,19 @@ platform::DialogTemplate hist_template() {
 
 }  // namespace
 
-void histogram_list() {
-    std::snprintf(workfld2, sizeof workfld2, "val   count\n");
+std::string histogram_list() {
+    std::string workfld2 = "val   count\n";
     int listed = 0;
     for (int j = 0; j < 256; ++j) {
         const long h = static_cast<long>(table[j] / 5);
         if (h > 210 && listed < 15) {
-            const std::size_t used = std::strlen(workfld2);
-            std::snprintf(workfld2 + used, sizeof workfld2 - used, "%03d  %6ld\n", j, h * 5);
+            char line[32];
+            std::snprintf(line, sizeof line, "%03d  %6ld\n", j, h * 5);
+            workfld2 += line;
             ++listed;
         }
     }
+    return workfld2;
 }
 
 THistDialog::THistDialog() : platform::TDialog(hist_template()) {}
@@ -101,7 +101,7 @@ void THistDialog::HistDraw(platform::DC& dc) {
         dc.MoveTo(x, 213);
         dc.LineTo(x, bottom);
     }
-    histogram_list();
+    const std::string workfld2 = histogram_list();
     // One pixel of bar stands for 5 samples; a bar above 210 is cut and red.
     for (int j = 0; j < 256; ++j) {
         int h = static_cast<int>(table[j] / 5);

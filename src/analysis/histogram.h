@@ -6,13 +6,11 @@
 #include "display/histogram_values.h"
 #include "platform/dialog.h"
 
-// ---- Histogram state owned here (table and most_pop live with the display state) ----
-extern int hist_already;     // 1 while the histogram dialog is open
-extern char workfld2[800];   // the crowded-value list the dialog shows
+#include <string>
 
-// Fills workfld2 with the heading and up to 15 lines "%03d  %6ld\n" of the
-// values whose bars are cut (count 1055 or more).
-void histogram_list();
+// The crowded-value list the dialog shows (workfld2): the heading and up to 15
+// lines "%03d  %6ld\n" of the values whose bars are cut (count 1055 or more).
+std::string histogram_list();
 
 // The dialog (resource 5): Close (101) and Help (9), the chart painted on it.
 class THistDialog : public platform::TDialog {
@@ -34,5 +32,5 @@ public:
 // "&Histogram": opens the histogram dialog unless it is open.
 void CmHistogram();
 
-// The open histogram dialog, if any.
+// The open histogram dialog, if any (hist_already).
 THistDialog* histogram_dialog();

@@ -6,7 +6,7 @@
 
 #include "platform/dialog.h"
 
-// ---- Label state owned here ----
+// ---- User state: what the label dialog shows and keeps for the next label ----
 extern char txtbuffer[32];    // label text, at most 30 characters ("")
 extern int auto_date;         // append the date and time to the label (1)
 extern int auto_FITS_date;    // take them from the FITS header texts instead of the clock (0)

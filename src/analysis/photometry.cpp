@@ -95,9 +95,7 @@ bool photometry_refuses(const unsigned short* plane, int x, int y) {
 
 // Photometry takes its clicks from the picture from the start.
 [[maybe_unused]] const bool g_clicks_taken = [] {
-    picture_clicks.photometry = photometry_click;
-    picture_clicks.photometry_refuses = photometry_refuses;
-    picture_clicks.photometry_pointer = photometry_pointer;
+    take_photometry_clicks(photometry_click, photometry_pointer, photometry_refuses);
     return true;
 }();
 
@@ -180,7 +178,6 @@ std::string magnitude_text(long obj, long comp, long back) {
 
 TPHDialog::TPHDialog() : platform::TDialog(photometry_template()) {}
 
-TPHDialog* photometry_dialog() { return photometry ? g_ph : nullptr; }
 
 void CmPhotometry() {
     const TDisplayWindow* w = display_window();

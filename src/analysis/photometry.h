@@ -9,7 +9,7 @@
 
 #include "platform/dialog.h"
 
-// ---- Photometry state ----
+// ---- User state of photometry: the choices and measurements the "PHOTOMETRY" dialog shows ----
 extern int back_select;                  // the background has been chosen as the target at least once in this run (0)
 extern char ph_object;                   // what the next click measures: 'o' object, 'c' comparison, else background ('o')
 extern int obj_x, obj_y;                 // object position; in row-plot mode obj_y is the row to profile (0, 0)
@@ -19,7 +19,7 @@ extern long obj_val, comp_val, back_val; // sums of the samples in the square of
 extern int obj_sat, comp_sat, back_sat;  // that square held a saturated sample (65535): the sum is too low (0)
 extern int mast_x, mast_y;               // the pointer's position over the image (0, 0)
 extern long mast_val;                    // the sample under the pointer (0)
-extern platform::TDialog* TPH;           // the photometry dialog while open, which a click redraws (null)
+extern platform::TDialog* TPH;           // the modeless photometry dialog while open, which a click redraws (null)
 
 // Sum of the samples of `plane` in the square of radius `rad` around (x, y),
 // counting only the part of the square that lies on the current frame.
@@ -69,6 +69,3 @@ public:
 
 // "&Photometry of Image": starts photometry.
 void CmPhotometry();
-
-// The open photometry dialog, if any.
-TPHDialog* photometry_dialog();

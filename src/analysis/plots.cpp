@@ -10,12 +10,13 @@
 #include "display/mouse.h"
 #include "platform/host.h"
 
-const unsigned short* externptr = nullptr;
 int intensity_plot = 0;
 
 platform::TDialog* TRH = nullptr;
 
 namespace {
+
+const unsigned short* externptr = nullptr;   // the plane both dialogs read, taken from image at opening
 
 // Each dialog lives until the next one of its kind replaces it.
 TRowDialog* g_row = nullptr;
@@ -28,7 +29,7 @@ void row_click(int y) {
 
 // The row plot takes its clicks from the picture from the start.
 [[maybe_unused]] const bool g_clicks_taken = [] {
-    picture_clicks.row = row_click;
+    take_row_clicks(row_click);
     return true;
 }();
 T3DDialog* g_3d = nullptr;
@@ -81,7 +82,6 @@ platform::DialogTemplate plot3d_template() {
 
 TRowDialog::TRowDialog() : platform::TDialog(row_template()) {}
 
-TRowDialog* row_dialog() { return row_plot ? g_row : nullptr; }
 
 void CmRowInt() {
     if (merging || photometry) {
@@ -148,7 +148,6 @@ void TRowDialog::Dialog12Help() {
 
 T3DDialog::T3DDialog() : platform::TDialog(plot3d_template()) {}
 
-T3DDialog* plot3d_dialog() { return intensity_plot ? g_3d : nullptr; }
 
 void Cm3D() {
     if (intensity_plot == 1 || row_plot == 1) return;

@@ -7,10 +7,9 @@
 
 #include "platform/dialog.h"
 
-// ---- Plot state owned here (row_plot is with the interaction modes; the profiled row obj_y with photometry) ----
-extern platform::TDialog* TRH;   // the row-profile dialog while open; its paint draws row obj_y (null)
-extern const unsigned short* externptr;   // the plane both dialogs read, taken from image at opening
-extern int intensity_plot;                // 1 while the 3-D dialog is open
+// ---- User state of the plots (row_plot is with the interaction modes; the profiled row obj_y with photometry) ----
+extern platform::TDialog* TRH;   // the modeless row-profile dialog while open, which a click redraws; its paint draws row obj_y (null)
+extern int intensity_plot;       // mode: 1 while the 3-D dialog is open; neither plot opens meanwhile (0)
 
 // "INTENSITY PROFILE OF ONE ROW" (resource 12): Finished (2), Help (9), the row in edit 101.
 class TRowDialog : public platform::TDialog {
@@ -58,7 +57,3 @@ private:
 // "Intensity Plot of Current R&ow" and "3-D &Intensity Plot".
 void CmRowInt();
 void Cm3D();
-
-// The open dialogs, if any.
-TRowDialog* row_dialog();
-T3DDialog* plot3d_dialog();

@@ -1,7 +1,6 @@
 #include "calib/arithmetic.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/planes.h"
 #include "core/state.h"
@@ -11,8 +10,6 @@ namespace {
 
 // Samples the whole-plane operations process; never more than a plane holds.
 long plane_samples() { return std::clamp<long>(intlength, 0, kPlaneSamples); }
-
-constexpr int kHistoryEntries = 15;   // process_info entries the history uses
 
 }  // namespace
 
@@ -37,11 +34,3 @@ void undo_save_option() {
     undo.fred3 = &undo_int;
 }
 
-void remove_last_process_info() {
-    if (process_info[0][0] == '\0') return;
-    int last = 0;
-    for (int i = 1; i < kHistoryEntries; ++i) {
-        if (process_info[i][0] != '\0') last = i;
-    }
-    std::memset(process_info[last], 0, sizeof process_info[last]);
-}

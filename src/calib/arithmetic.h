@@ -20,7 +20,3 @@ void do_add_image(unsigned short* fredptr, unsigned short* trialptr, int highres
 // operation that changes the image and can be undone; a main-window handler
 // calls it as it stands.
 void undo_save_option();
-// Removes the last line of the processing history (the last non-empty entry
-// among the first 15 of process_info); with an empty first entry it removes
-// nothing.
-void remove_last_process_info();

@@ -141,7 +141,7 @@ int back_changed = 0;
 int pick_star = 0, focus_frame = 0, photometry = 0, merging = 0, row_plot = 0, blinking = 0;
 
 int darkframe_remove = 0, flatfield_remove = 0;
-int darkframe_loaded = 0, flatfield_loaded = 0, load_darkframe = 0, load_flatfield = 0;
+int darkframe_loaded = 0, flatfield_loaded = 0;
 char DarkFileName[50];
 char FlatFileName[50];
 

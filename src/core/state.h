@@ -159,7 +159,7 @@ extern int pick_star, focus_frame, photometry, merging, row_plot, blinking;
 
 // ---- Calibration ----
 extern int darkframe_remove, flatfield_remove;   // persisted
-extern int darkframe_loaded, flatfield_loaded, load_darkframe, load_flatfield;
+extern int darkframe_loaded, flatfield_loaded;
 extern char DarkFileName[50];
 extern char FlatFileName[50];
 

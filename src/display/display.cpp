@@ -16,12 +16,8 @@
 #include "platform/paths.h"
 
 double max_stretch_mult = 25.0;
-unsigned short stretch_bmp_table[256];
-unsigned char min_pix = 255;
-int pal_table[256];
 int focussed = 0;
 int prep_image = 0;
-int blink_it = 0;
 char image_name[20];
 
 namespace {
@@ -192,23 +188,28 @@ std::size_t displayed_bytes(int geo) {
     return geo ? static_cast<std::size_t>(kRzWidth) * kRzHeight : 109040;
 }
 
-void scan_min_pix(const unsigned char* pixels, int geo) {
+unsigned char scan_min_pix(const unsigned char* pixels, int geo) {
     const std::size_t n = displayed_bytes(geo);
     unsigned char m = 255;
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned char p = pixels[k];
         if (p > 0 && p < m) m = p;
     }
-    min_pix = m;
+    return m;
 }
 
-void setup_stretched_bmp(unsigned char* pixels, int geo) {
-    const long double m = max_stretch_mult;
+void build_stretch_bmp_table(unsigned short stretch_bmp_table[256], double mult) {
+    const long double m = mult;
     const long double step = 1.0L / 255.0L;
     for (int k = 0; k < 255; ++k) {
         const long double x = k * step;
         stretch_bmp_table[k] = static_cast<unsigned short>(static_cast<long>(255.0L * m * x / (x * (m - 1) + 1)));
     }
+}
+
+void setup_stretched_bmp(unsigned char* pixels, int geo, unsigned char min_pix, double mult) {
+    unsigned short stretch_bmp_table[256] = {};
+    build_stretch_bmp_table(stretch_bmp_table, mult);
     // One lookup per pixel; the three top values mark saturation and stay.
     unsigned char map[256];
     for (int p = 0; p < 256; ++p) {
@@ -219,14 +220,14 @@ void setup_stretched_bmp(unsigned char* pixels, int geo) {
     for (std::size_t k = 0; k < n; ++k) pixels[k] = map[pixels[k]];
 }
 
-void build_pal_table() {
+void build_pal_table(int pal_table[256], int background) {
     // The exponents are the single-precision constants of the original curve.
     static const double g = 1.0 / std::pow(255.0, static_cast<double>(-0.7f));
     for (int i = 0; i < 256; ++i) {
-        if (i <= most_pop) {
+        if (i <= background) {
             pal_table[i] = 0;
         } else {
-            const double v = std::pow(static_cast<double>(i - most_pop), static_cast<double>(0.3f)) * g;
+            const double v = std::pow(static_cast<double>(i - background), static_cast<double>(0.3f)) * g;
             pal_table[i] = v >= 255.0 ? 255 : static_cast<int>(v);
         }
     }
@@ -234,7 +235,8 @@ void build_pal_table() {
 
 void display_palette(platform::Color out[256]) {
     const bool curve = stretch_palette || max_stretch;
-    if (curve) build_pal_table();
+    int pal_table[256] = {};
+    if (curve) build_pal_table(pal_table, most_pop);
     for (int i = 0; i < 256; ++i) {
         if (colour_palette) {
             const int k = stretch_palette ? pal_table[i] : i;
@@ -301,7 +303,13 @@ int write_bmp_file(const std::string& path, const unsigned char* header, const u
 
 }  // namespace
 
+namespace {
+// A failed display-file write has been reported, or the start-up notice said
+// the data folder cannot be written: later failures show no box.
 bool display_failure_shown = false;
+}  // namespace
+
+void display_failure_told() { display_failure_shown = true; }
 
 bool load_display_picture(const char* fixed, platform::Dib& out) {
     if (const auto& held = unwritten(fixed)) {
@@ -334,8 +342,8 @@ int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo) {
     put16(header + 28, 8);
 
     if (max_stretch) {
-        scan_min_pix(pixels, geo);
-        if (!focus_file) setup_stretched_bmp(pixels, geo);
+        const unsigned char min_pix = scan_min_pix(pixels, geo);
+        if (!focus_file) setup_stretched_bmp(pixels, geo, min_pix, max_stretch_mult);
     }
 
     platform::Color pal[256];

@@ -11,14 +11,10 @@
 #include "core/state.h"
 #include "platform/types.h"
 
-// ---- Display state owned here ----
+// ---- User state of the display: the stretch its dialog sets, and what is shown ----
 extern double max_stretch_mult;                 // strength of the maximum stretch, 2 … 50 (25.0)
-extern unsigned short stretch_bmp_table[256];   // maximum-stretch curve over display values; [255] never written
-extern unsigned char min_pix;                   // smallest non-zero display value of the last scan; 255 when none
-extern int pal_table[256];                      // gamma palette curve built from most_pop
 extern int focussed;                            // the focus display file has been written (camera dialog paints it)
 extern int prep_image;                          // rebuild the display at the next paint of the main window
-extern int blink_it;                            // the refresh shows the comparison already in pixels_c
 extern char image_name[20];                     // name of the image shown; the window caption follows it
 
 // ---- Display files ----
@@ -33,6 +29,9 @@ enum : int { kBmpWritten = 0, kBmpCannotCreate = 1, kBmpHeaderShort = 2, kBmpPix
 // and shows it in the main window. Without a main window only the display file
 // is written.
 void image_prepare();
+// The same refresh showing the display values the caller has already put in
+// pixels_c (another plane reduced there), without reducing the image.
+void show_prepared_pixels();
 
 // The background level for the stretch palette, then the display file from
 // pixels_c, with message 8, 9 or 10 (and the reason) the first time it cannot
@@ -53,16 +52,19 @@ void setup_image(PlaneView plane, unsigned char* dest, int focus, int geo);
 // kBmpPixelsShort; a failed write leaves the previous file as it was.
 int write_bmp(unsigned char* pixels, unsigned char* bmp, int focus, int geo);
 
-// Builds stretch_bmp_table from max_stretch_mult and remaps the displayed bytes
-// of `pixels` in place (values 253, 254 and 255 stay as they are).
-void setup_stretched_bmp(unsigned char* pixels, int geo);
-// Scans the displayed bytes for the smallest non-zero value into min_pix.
-void scan_min_pix(const unsigned char* pixels, int geo);
+// The maximum-stretch curve over display values for strength `mult`
+// (max_stretch_mult); [255] is left as it is.
+void build_stretch_bmp_table(unsigned short stretch_bmp_table[256], double mult);
+// Remaps the displayed bytes of `pixels` in place through that curve, shifted
+// down by `min_pix` (values 253, 254 and 255 stay as they are).
+void setup_stretched_bmp(unsigned char* pixels, int geo, unsigned char min_pix, double mult);
+// The smallest non-zero displayed value; 255 when there is none.
+unsigned char scan_min_pix(const unsigned char* pixels, int geo);
 // Number of displayed bytes in pixels_c for the geometry (109040, 254928 or 436160).
 std::size_t displayed_bytes(int geo);
 
-// Fills pal_table from most_pop.
-void build_pal_table();
+// The gamma palette curve for the background level `background` (most_pop).
+void build_pal_table(int pal_table[256], int background);
 // The colour of each display value in the display file, as the palette flags say.
 void display_palette(platform::Color out[256]);
 
@@ -71,9 +73,9 @@ void display_file_size(int focus, int geo, int& width, int& height);
 // The host path of a fixed display file ("c:\\hvk_r4.bmp" …).
 std::string display_path(const char* fixed);
 
-// A failed display-file write has been reported (or the start-up notice said
-// the data folder cannot be written): later failures show no box.
-extern bool display_failure_shown;
+// The start-up notice has said the data folder cannot be written: display-file
+// failures show no box from now on (as after the first reported failure).
+void display_failure_told();
 
 // The picture of a display file ("c:\\hvk_r4.bmp" …): read from the file, or,
 // when its last write failed, the picture that write was given.

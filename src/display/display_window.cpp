@@ -38,14 +38,20 @@ TDisplayWindow* display_window() { return g_display; }
 
 // The refresh the pipeline's callers ask for (declared with the pipeline in
 // display.h): the window's, or without a window the display file alone.
-void image_prepare() {
+namespace {
+void refresh(bool reduce) {
     if (TDisplayWindow* w = display_window()) {
-        w->image_prepare();
+        w->image_prepare(reduce);
         return;
     }
-    if (!blink_it) DisplayImage();
+    if (reduce) DisplayImage();
     write_display_file();
 }
+}  // namespace
+
+void image_prepare() { refresh(true); }
+
+void show_prepared_pixels() { refresh(false); }
 
 platform::Color TDisplayWindow::background() const {
     return platform::night_vision() ? platform::Color{0, 0, 0} : BkgndBrush;
@@ -58,8 +64,8 @@ void TDisplayWindow::PaintIt() {
     AdjustScroller();
 }
 
-void TDisplayWindow::image_prepare() {
-    if (!blink_it) DisplayImage();
+void TDisplayWindow::image_prepare(bool reduce) {
+    if (reduce) DisplayImage();
     // image_name is a fixed field that other routines fill: take at most its 19 characters.
     char name[sizeof image_name + 1] = {};
     std::memcpy(name, image_name, strnlen(image_name, sizeof image_name));

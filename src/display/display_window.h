@@ -20,9 +20,10 @@ public:
     // The view the platform made for the main window (null without one).
     platform::MainView* View() const;
 
-    // The refresh: rebuilds the display values, writes the display file, reads
-    // it back and shows it.
-    void image_prepare();
+    // The refresh: rebuilds the display values (unless `reduce` is false: the
+    // caller has put them in pixels_c), writes the display file, reads it back
+    // and shows it.
+    void image_prepare(bool reduce = true);
     void write_bitmap();
     bool LoadBitmapFile(const char* name);
     void SetupFromDib(std::unique_ptr<platform::Dib> dib);

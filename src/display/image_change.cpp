@@ -56,8 +56,11 @@ std::uint64_t picture_print() {
 void refresh_display() { image_prepare(); }
 
 void change_image(const char* history, const std::function<void(unsigned short* plane, unsigned short* undo)>& work) {
-    const PlaneView shown = image;
-    const PlaneView shown_undo = undo;
+    change_image(image, undo, history, work);
+}
+
+void change_image(PlaneView shown, PlaneView shown_undo, const char* history,
+                  const std::function<void(unsigned short* plane, unsigned short* undo)>& work) {
     image.fred3 = &image_int;
     undo.fred3 = &undo_int;
     if (!shown.fred3 || !shown_undo.fred3) return;

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 
+#include "core/state.h"
 #include "platform/main_view.h"
 
 // Rebuilds everything shown from the image plane: the display values, the
@@ -17,6 +18,10 @@ void refresh_display();
 // caller that writes its history line itself (the stretches) does so right
 // after, and that line goes with the change too.
 void change_image(const char* history, const std::function<void(unsigned short* plane, unsigned short* undo)>& work);
+// The same on the planes given, whatever image and undo designate (which are
+// left bound to their own planes all the same).
+void change_image(PlaneView shown, PlaneView shown_undo, const char* history,
+                  const std::function<void(unsigned short* plane, unsigned short* undo)>& work);
 
 // True while the picture shown is the one the last change left and that change
 // has not been undone: there is an undo copy that belongs to this picture. A

@@ -9,9 +9,17 @@
 #include "platform/host.h"
 #include "display/display_window.h"
 
-constinit PictureClicks picture_clicks{};
-
 namespace {
+
+// The handlers the tools handed over.
+struct PictureClicks {
+    void (*row)(int y) = nullptr;
+    PlaneClick photometry = nullptr;
+    PlaneClick photometry_pointer = nullptr;
+    bool (*photometry_refuses)(const unsigned short* plane, int x, int y) = nullptr;
+    PlaneClick merge = nullptr;
+};
+constinit PictureClicks picture_clicks{};
 
 // The window area of the 150 % display: 376 × 290 samples shown at 3/2.
 constexpr int kBigWidth = 563;
@@ -62,6 +70,18 @@ bool refine_on_star(int& x, int& y, const unsigned short* plane, int px, int py,
 }
 
 }  // namespace
+
+void take_row_clicks(void (*row)(int y)) { picture_clicks.row = row; }
+
+void take_photometry_clicks(PlaneClick click, PlaneClick pointer,
+                            bool (*refuses)(const unsigned short* plane, int x, int y)) {
+    picture_clicks.photometry = click;
+    picture_clicks.photometry_pointer = pointer;
+    picture_clicks.photometry_refuses = refuses;
+}
+
+void take_merge_clicks(PlaneClick merge) { picture_clicks.merge = merge; }
+
 
 void place_focus_frame(int x, int y) {
     const int f = binned ? 2 : 1;

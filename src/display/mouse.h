@@ -2,9 +2,8 @@
 // main window's EvLButtonUp, EvRButtonUp and EvMouseMove (and CmFocusFrame,
 // which arms the focus-frame click); they serve five modes that other commands
 // switch on: row profile (row_plot), photometry, guide-star pick (pick_star),
-// focus-frame placement (focus_frame) and merging. This header holds the
-// globals the clicks write for the photometry, row-profile and merge tools and
-// the pointers through which the clicks have those tools' dialogs redrawn.
+// focus-frame placement (focus_frame) and merging. The photometry, row-profile
+// and merge tools take their clicks through handlers they hand over here.
 //
 // Points are client coordinates of the window as the event delivers them; on
 // the 150 % display a click is divided back to image coordinates (2/3).
@@ -14,17 +13,18 @@
 #include "platform/main_view.h"
 
 // ---- The tools that take clicks on the picture ----
-// Each owner sets its handlers (analysis/ the row profile and photometry,
-// process/ merging); the mouse finds the image point, refined onto a star
-// where the mode asks for it, and hands it over.
-struct PictureClicks {
-    void (*row)(int y) = nullptr;                                                     // row profile: the row clicked
-    void (*photometry)(const unsigned short* plane, int x, int y) = nullptr;          // photometry: a measuring click
-    void (*photometry_pointer)(const unsigned short* plane, int x, int y) = nullptr;  // photometry: the pointer over (x, y)
-    bool (*photometry_refuses)(const unsigned short* plane, int x, int y) = nullptr;  // photometry: a centred click refused there (it says why)
-    void (*merge)(const unsigned short* plane, int x, int y) = nullptr;               // merging: the star marked
-};
-extern PictureClicks picture_clicks;
+// Each owner hands over its handlers (analysis/ the row profile and
+// photometry, process/ merging); the mouse finds the image point, refined onto
+// a star where the mode asks for it, and passes it on.
+using PlaneClick = void (*)(const unsigned short* plane, int x, int y);
+// Row profile: the row clicked.
+void take_row_clicks(void (*row)(int y));
+// Photometry: a measuring click; the pointer over (x, y); a centred click
+// refused there (the handler says why).
+void take_photometry_clicks(PlaneClick click, PlaneClick pointer,
+                            bool (*refuses)(const unsigned short* plane, int x, int y));
+// Merging: the star marked.
+void take_merge_clicks(PlaneClick merge);
 
 // The texts the clicks show through message 50.
 inline constexpr char kOutsideImageText[] = "Sorry, outside Image area - try again\n\nx position = %5d\ny position = %5d";

@@ -7,7 +7,9 @@
 #include "files/fits.h"
 #include "platform/paths.h"
 
-char auto_save_name[100] = "IMG";
+namespace {
+const char auto_save_name[100] = "IMG";   // file name stem; nothing changes it
+}  // namespace
 
 unsigned int auto_save_num = 0;
 int auto_save_fits = 0;

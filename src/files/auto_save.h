@@ -6,10 +6,7 @@
 
 #include "settings/settings.h"
 
-// ---- Auto-save naming ----
-extern char auto_save_name[100];   // file name stem, "IMG"; nothing changes it
-
-// ---- Auto-save settings kept in the settings file ----
+// ---- User state: the auto-save settings rows, kept in the settings file ----
 extern unsigned int auto_save_num;   // number of the last auto-saved file (default 0)
 extern int auto_save_fits;           // save every exposure as FITS (default 0)
 extern char auto_save_subdir[80];    // auto-save folder as set in the defaults dialog, at most 79 characters (default "")

@@ -25,13 +25,8 @@
 #include "settings/settings.h"
 #include "core/window.h"
 
-int save_tif = 0;
-int save_FITS = 0;
-int delete_file = 0;
-int load_comparison = 0;
 char ComparisonFileName[50] = "";
 int Filter_Index = 3;
-char merge_type = 0;
 
 namespace {
 
@@ -133,7 +128,7 @@ void TDeleteDialog::EvInitDialog() { SetDlgItemText(kPath, path_); }
 
 // ---- The shared file-choosing routine ----
 
-void Merge_Image() {
+void Merge_Image(MergeMode mode) {
     static platform::FileDialogSpec spec = make_spec(false, "Open", kChooseFilters, "");
     spec.initial_name.clear();
     std::string path;
@@ -141,19 +136,11 @@ void Merge_Image() {
     const std::string title = file_title(path);
     Filter_Index = spec.default_ext == "FIT" ? 2 : type_of_title(title);
 
-    if (load_darkframe) {
-        record_path(DarkFileName, sizeof DarkFileName, path);
-        return;
-    }
-    if (load_comparison) {
-        record_path(ComparisonFileName, sizeof ComparisonFileName, path);
-        return;
-    }
-    if (load_flatfield) {
-        record_path(FlatFileName, sizeof FlatFileName, path);
-        return;
-    }
-    if (delete_file) {
+    switch (mode) {
+    case MergeMode::ChooseDark: record_path(DarkFileName, sizeof DarkFileName, path); return;
+    case MergeMode::ChooseComparison: record_path(ComparisonFileName, sizeof ComparisonFileName, path); return;
+    case MergeMode::ChooseFlat: record_path(FlatFileName, sizeof FlatFileName, path); return;
+    case MergeMode::Delete: {
         // file_name keeps what its 14 characters can hold; the dialog shows and
         // deletes the whole path.
         fits_copy_text(file_name, sizeof file_name, path);
@@ -161,17 +148,23 @@ void Merge_Image() {
         if (dialog.Execute() == platform::IDOK) std::remove(platform::map_path(path).c_str());
         return;
     }
+    case MergeMode::Subtract:
+    case MergeMode::FlatField:
+    case MergeMode::Average: break;
+    }
     // Combining: the file goes into the work plane first, so a file that
     // cannot be read leaves the image, the undo plane and the history alone.
     if (LoadHVTempFile(path) == 1) return;
     show_wait_cursor();
-    image.fred3 = &image_int;
     trial.fred3 = &trial_int;
-    const char* line = merge_type == 'a' ? nullptr : merge_type == 's' ? "Dark Frame Subtracted" : "Flat Field Applied";
-    change_image(line, [](unsigned short* plane, unsigned short*) {
-        if (merge_type == 'a') {
+    const char* line = mode == MergeMode::Average    ? nullptr
+                       : mode == MergeMode::Subtract ? "Dark Frame Subtracted"
+                                                     : "Flat Field Applied";
+    // Combining works on the image plane itself, whatever plane is shown.
+    change_image(PlaneView{.fred3 = &image_int}, undo, line, [mode](unsigned short* plane, unsigned short*) {
+        if (mode == MergeMode::Average) {
             do_average_image(plane, trial_int);
-        } else if (merge_type == 's') {
+        } else if (mode == MergeMode::Subtract) {
             do_subtract_image(plane, trial_int);
         } else {
             // The flat's level: the mean of rows 10 … 19, columns 5 … width2 − 1.
@@ -197,7 +190,11 @@ void Merge_Image() {
 
 // ---- Commands ----
 
-FileOpenHooks file_open_hooks;
+namespace {
+constinit FileOpenHooks file_open_hooks{};
+}  // namespace
+
+void take_file_open_hooks(FileOpenHooks hooks) { file_open_hooks = hooks; }
 
 void CmFileOpen() {
     static platform::FileDialogSpec spec = make_spec(false, "Open", kOpenFilters, "");
@@ -215,25 +212,30 @@ void CmFileOpen() {
     if (file_open_hooks.after_load) file_open_hooks.after_load();
 }
 
-void CmFileSave() {
+namespace {
+
+// The file formats CmFileSave and its variants write.
+enum class SaveFormat { Native, Tif, Fits };
+
+void save_as(SaveFormat format) {
     static platform::FileDialogSpec native = make_spec(true, "Save As", kSaveFilters, "");
     static platform::FileDialogSpec tif = make_spec(true, "Save As", kTifFilters, "TIF");
     static platform::FileDialogSpec fits = make_spec(true, "Save As", kFitsFilters, "FIT");
-    platform::FileDialogSpec& spec = save_tif ? tif : save_FITS ? fits : native;
+    platform::FileDialogSpec& spec = format == SaveFormat::Tif ? tif : format == SaveFormat::Fits ? fits : native;
     // The filter shows the pattern; the name starts empty.
     spec.initial_name.clear();
     std::string path;
     if (!run_dialog(spec, path)) return;
     const std::string title = file_title(path);
-    Filter_Index = (save_FITS && !save_tif) ? 2 : type_of_title(title);
+    Filter_Index = format == SaveFormat::Fits ? 2 : type_of_title(title);
 
     int result = 0;
-    if (save_tif) {
+    if (format == SaveFormat::Tif) {
         show_wait_cursor();
         result = SaveTifFile(path, *image.fred3);
         restore_cursor();
         if (result == 1) file_messages(22);
-    } else if (save_FITS) {
+    } else if (format == SaveFormat::Fits) {
         show_wait_cursor();
         result = SaveFITSFile(path, *image.fred3, FITS_Obj, FITS_Obs, FITS_Date, FITS_Tel, FITS_Ins, FITS_Com,
                               FITS_His, eightbit);
@@ -245,11 +247,11 @@ void CmFileSave() {
     if (result == 0) set_caption(title);
 }
 
-void CmTifSave() {
-    save_tif = 1;
-    CmFileSave();
-    save_tif = 0;
-}
+}  // namespace
+
+void CmFileSave() { save_as(SaveFormat::Native); }
+
+void CmTifSave() { save_as(SaveFormat::Tif); }
 
 void CmFITSSave() {
     eightbit = 0;
@@ -259,32 +261,18 @@ void CmFITSSave() {
     }
     TFITSDialog dialog;
     if (dialog.Execute() != TFITSDialog::kContinue) return;
-    save_FITS = 1;
-    CmFileSave();
-    save_FITS = 0;
+    save_as(SaveFormat::Fits);
 }
 
 void CmSaveAsFits() {
     if (auto_save(*image.fred3) == 1) file_messages(49);
 }
 
-void CmFileDelete() {
-    delete_file = 1;
-    Merge_Image();
-    delete_file = 0;
-}
+void CmFileDelete() { Merge_Image(MergeMode::Delete); }
 
-void CmDarkFile() {
-    load_darkframe = 1;
-    Merge_Image();
-    load_darkframe = 0;
-}
+void CmDarkFile() { Merge_Image(MergeMode::ChooseDark); }
 
-void CmFlatField() {
-    load_flatfield = 1;
-    Merge_Image();
-    load_flatfield = 0;
-}
+void CmFlatField() { Merge_Image(MergeMode::ChooseFlat); }
 
 void CmEditFITSText() {
     if (LoadINIFile(ini_file) != 0) {

@@ -7,14 +7,9 @@
 #include "platform/dialog.h"
 #include "platform/types.h"
 
-// ---- Modes of the shared save and choose routines ----
-extern int save_tif;                 // CmFileSave writes a TIFF file (0)
-extern int save_FITS;                // CmFileSave writes a FITS file (0)
-extern int delete_file;              // Merge_Image deletes the chosen file (0)
-extern int load_comparison;          // Merge_Image records the chosen comparison file (0)
-extern char ComparisonFileName[50];  // full path of the comparison file chosen last, at most 49 characters ("")
-extern char merge_type;              // what Merge_Image does with the chosen file: 's' subtract, 'a' average, else flat field
-extern int Filter_Index;             // file type preselected in the next file dialog: 1 native, 2 FITS, 3 all (3)
+// ---- The user's file choices ----
+extern char ComparisonFileName[50];  // user's choice: full path of the comparison file chosen last, at most 49 characters ("")
+extern int Filter_Index;             // user's choice: file type preselected in the next file dialog: 1 native, 2 FITS, 3 all (3)
 
 // The filter lists of the dialogs, as the system writes them ("name|pattern|…|").
 // The platform matches patterns in either case; FITS files are also taken
@@ -32,22 +27,32 @@ std::vector<platform::FileFilter> parse_filters(const char* list);
 // (at first the program's working folder).
 const std::string& current_folder();
 
-// The shared file-choosing routine: runs the choose dialog and, by the mode
-// flag its caller set, records the path as the dark frame, flat field or
-// comparison file, or offers the file for deletion; with no flag set it loads
-// the file into the work plane and combines it with the image by merge_type
-// (with the undo copy, the history line and the refresh).
-void Merge_Image();
+// What the shared file-choosing routine does with the file chosen.
+enum class MergeMode {
+    Subtract,          // subtract it from the image as a dark frame
+    FlatField,         // flat-field the image with it
+    Average,           // average it with the image
+    ChooseDark,        // record its path as the dark frame (DarkFileName)
+    ChooseFlat,        // record its path as the flat field (FlatFileName)
+    ChooseComparison,  // record its path as the comparison file (ComparisonFileName)
+    Delete,            // offer it for deletion
+};
+
+// The shared file-choosing routine: runs the choose dialog and, by `mode`,
+// records the path as the dark frame, flat field or comparison file, offers
+// the file for deletion, or loads it into the work plane and combines it with
+// the image (with the undo copy, the history line and the refresh).
+void Merge_Image(MergeMode mode);
 
 // The File menu's commands.
-// A tool whose state spans File → Open (merging) sets these: one runs just
+// A tool whose state spans File → Open (merging) hands these over: one runs just
 // before the file is loaded, while the old picture is still shown, the other
 // after a successful load.
 struct FileOpenHooks {
     void (*before_load)() = nullptr;
     void (*after_load)() = nullptr;
 };
-extern FileOpenHooks file_open_hooks;
+void take_file_open_hooks(FileOpenHooks hooks);
 void CmFileOpen();
 void CmFileSave();
 void CmTifSave();

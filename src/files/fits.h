@@ -10,14 +10,14 @@
 
 #include "settings/settings.h"
 
-// ---- Header values written into and read from each file ----
+// ---- User state: the current image's header values, written into and read from each file ----
 extern char FITS_Date[70];       // DATE-OBS, "2005-03-21"
 extern char FITS_Time[70];       // TIME-OBS (UT), "21:04:09"
 extern double FITS_Exptime;      // EXPTIME, exposure in seconds
 extern double FITS_Pixwidth;     // PIXWIDTH, pixel width in mm (0.0232 binned)
 extern double FITS_Pixheight;    // PIXHEIGH, pixel height in mm (0.0224 binned)
 
-// ---- Header values kept in the settings file from run to run ----
+// ---- User state: settings rows, the header texts the FITS dialog edits, kept from run to run ----
 extern char FITS_Obj[70];        // OBJECT text (default "")
 extern char FITS_Tel[70];        // TELESCOP text (default "")
 extern char FITS_Ins[70];        // INSTRUME text (default "Halvorn CCD")

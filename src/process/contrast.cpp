@@ -16,8 +16,6 @@
 #include "display/image_change.h"
 #include "process/curve_kernels.h"
 
-double power_str = 1.0;
-
 namespace {
 
 constexpr int kEntries = 32768;
@@ -89,31 +87,28 @@ void fill_invert_curve(unsigned short* curve) {
 
 // ---- Builders ----
 
-void ContrastNormal() {
-    const unsigned int b = black, w = white;
+void ContrastNormal(unsigned int b, unsigned int w) {
     fill_normal_curve(stretch_table, b, w);
-    black = 128 * b;
-    white = 128 * w;
-    send_and_note("Normal Stretch : max " + std::to_string(white / 128) + " ,min " + std::to_string(black / 128));
+    send_and_note("Normal Stretch : max " + std::to_string(w) + " ,min " + std::to_string(b));
 }
 
-void ContrastPower() {
-    fill_power_curve(stretch_table, power_str);
+void ContrastPower(double p) {
+    fill_power_curve(stretch_table, p);
     char line[40];
-    std::snprintf(line, sizeof line, "Power Stretch : %1.1f", power_str);
+    std::snprintf(line, sizeof line, "Power Stretch : %1.1f", p);
     send_and_note(line);
 }
 
-void ContrastOrvek() {
-    fill_orvek_curve(stretch_table, white);
-    send_and_note("Non-Linear Stretch : power " + std::to_string(white));
+void ContrastOrvek(unsigned int m) {
+    fill_orvek_curve(stretch_table, m);
+    send_and_note("Non-Linear Stretch : power " + std::to_string(m));
 }
 
-void ContrastBackground() {
-    if (most_pop <= 2) return;
-    fill_background_curve(stretch_table, most_pop);
-    black = static_cast<unsigned int>(128 * (most_pop - 2));
-    send_and_note("Background Removed : min " + std::to_string(most_pop - 2));
+bool ContrastBackground(int background) {
+    if (background <= 2) return false;
+    fill_background_curve(stretch_table, background);
+    send_and_note("Background Removed : min " + std::to_string(background - 2));
+    return true;
 }
 
 void ContrastSine() {
@@ -136,7 +131,10 @@ void ContrastInvert() {
     send_and_note("Invert Image to Negative");
 }
 
-void CmContrastBackGround() { ContrastBackground(); }
+void CmContrastBackGround() {
+    // The black limit follows the background taken off, on the sample scale.
+    if (ContrastBackground(most_pop)) black = static_cast<unsigned int>(128 * (most_pop - 2));
+}
 void CmContrastSine() { ContrastSine(); }
 void CmContrastLog() { logstretch(); }
 void CmContrastAntiLog() { antilog(); }
@@ -149,13 +147,13 @@ void apply_curve(unsigned short* samples, long count, const unsigned short* curv
     SampleCurve(curve).apply(samples, count);
 }
 
-void contrast_stretch() {
+void contrast_stretch(const unsigned short* curve_table) {
     show_wait_cursor();
-    change_image(nullptr, [](unsigned short* plane, unsigned short*) {
+    change_image(nullptr, [curve_table](unsigned short* plane, unsigned short*) {
         std::snprintf(progress_caption, sizeof progress_caption, "%s", "CONTRAST STRETCH");
         auto dialog = std::make_unique<TProgressDialog>();
         dialog->Create();
-        const SampleCurve curve(stretch_table);
+        const SampleCurve curve(curve_table);
         if (!has_label_band(plane)) curve.apply(plane, width1_10);
         const long chunk = binned ? 6580 : 26790;
         unsigned short* next = plane + width1_10;
@@ -170,3 +168,5 @@ void contrast_stretch() {
     });
     restore_cursor();
 }
+
+void CmContrastStretch() { contrast_stretch(stretch_table); }

@@ -3,15 +3,17 @@
 // window, each followed by its history line.
 #pragma once
 
-extern double power_str;   // exponent of the Power-law stretch, 0.1 … 3.0 (1.0)
-
-// The curve builders. Each fills stretch_table, sends command 888 and, once it
-// has been applied, adds its history line. ContrastBackground does nothing at
-// all while most_pop ≤ 2.
-void ContrastNormal();
-void ContrastPower();
-void ContrastOrvek();
-void ContrastBackground();
+// The curve builders. Each fills stretch_table from its arguments, sends
+// command 888 and, once it has been applied, adds its history line.
+// Normal: linear from `b` (0) to `w` (255) on the display scale.
+void ContrastNormal(unsigned int b, unsigned int w);
+// Power law with exponent `p`.
+void ContrastPower(double p);
+// Non-linear with strength `m`.
+void ContrastOrvek(unsigned int m);
+// Takes the background level `background` (the histogram's most populous
+// value) off; does nothing at all and answers false while it is ≤ 2.
+bool ContrastBackground(int background);
 void ContrastSine();
 void logstretch();
 void antilog();
@@ -31,9 +33,12 @@ void fill_invert_curve(unsigned short* curve);
 // plane applied in pieces prepares the curve once (process/curve_kernels.h).
 void apply_curve(unsigned short* samples, long count, const unsigned short* curve);
 
-// Command 888: applies stretch_table to the shown plane (the label band
-// excepted), in 16 progress steps, with its undo copy and the display refresh.
-void contrast_stretch();
+// Applies `curve` (32768 entries, index sample / 2) to the shown plane (the
+// label band excepted), in 16 progress steps, with its undo copy and the
+// display refresh.
+void contrast_stretch(const unsigned short* curve);
+// Command 888: contrast_stretch with the curve last built in stretch_table.
+void CmContrastStretch();
 
 // The Contrast menu's commands without dialogs.
 void CmContrastBackGround();

@@ -12,6 +12,8 @@
 
 namespace {
 
+double power_str = 1.0;   // exponent of the Power-law stretch the dialog shows, 0.1 … 3.0 (1.0)
+
 using platform::ControlKind;
 using platform::ScrollCode;
 
@@ -335,19 +337,23 @@ void CmContrastNormal() {
     black = oldblack = 0;
     white = oldwhite = 255;
     TStretchDialog dialog;
-    if (dialog.Execute() == platform::IDOK) ContrastNormal();
+    if (dialog.Execute() != platform::IDOK) return;
+    ContrastNormal(black, white);
+    // The limits are kept on the sample scale afterwards.
+    black *= 128;
+    white *= 128;
 }
 
 void CmContrastPower() {
     power_str = 1.0;
     TPowerDialog dialog;
-    if (dialog.Execute() == platform::IDOK && power_str != 1.0) ContrastPower();
+    if (dialog.Execute() == platform::IDOK && power_str != 1.0) ContrastPower(power_str);
 }
 
 void CmContrastOrvek() {
     white = 25;
     TNonLiniarDialog dialog;
-    if (dialog.Execute() == platform::IDOK) ContrastOrvek();
+    if (dialog.Execute() == platform::IDOK) ContrastOrvek(white);
 }
 
 void CmStretchMax() {

@@ -16,7 +16,6 @@
 #include "files/file_commands.h"
 #include "platform/host.h"
 
-int average = 0;
 int orig = 0;
 int merge_centre = 0;
 PlaneView extfredptr{};
@@ -24,6 +23,8 @@ PlaneView exttrialptr{};
 platform::TDialog* TAD = nullptr;
 
 namespace {
+
+int average = 0;   // the dialog's "Average" box: the merge averages instead of adding (0)
 
 // A merge click at image point (x, y) marks the star in the first or the
 // second image, moved onto the star first when asked for.
@@ -63,9 +64,8 @@ void merge_after_open() {
 // Merging takes its clicks from the picture, and follows File → Open, from
 // the start.
 [[maybe_unused]] const bool g_clicks_taken = [] {
-    picture_clicks.merge = merge_click;
-    file_open_hooks.before_load = merge_before_open;
-    file_open_hooks.after_load = merge_after_open;
+    take_merge_clicks(merge_click);
+    take_file_open_hooks({merge_before_open, merge_after_open});
     return true;
 }();
 
@@ -101,20 +101,11 @@ platform::DialogTemplate merge_template() {
 
 // ---- Combining with a chosen file ----
 
-void Subtract_Image() {
-    merge_type = 's';
-    Merge_Image();
-}
+void Subtract_Image() { Merge_Image(MergeMode::Subtract); }
 
-void Flat_Image() {
-    merge_type = 'f';
-    Merge_Image();
-}
+void Flat_Image() { Merge_Image(MergeMode::FlatField); }
 
-void Average_Image() {
-    merge_type = 'a';
-    Merge_Image();
-}
+void Average_Image() { Merge_Image(MergeMode::Average); }
 
 // ---- The two-image merge ----
 

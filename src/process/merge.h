@@ -6,13 +6,13 @@
 #include "core/state.h"
 #include "platform/dialog.h"
 
-extern int average;   // the merge averages instead of adding (0)
+// ---- User state of the merge: what the "MERGE IMAGES" dialog shows and the clicks mark ----
 // The marked star's positions are orig_x … merge_y of calib/accumulate.h.
-extern int orig;                 // 1: clicks mark the star in the first image (orig_x, orig_y), 0: in the second (0)
-extern int merge_centre;         // refine each merge click onto the star (0)
-extern PlaneView extfredptr;     // the shown plane at the last merge click (unbound)
-extern PlaneView exttrialptr;    // the work plane at the last merge click (unbound)
-extern platform::TDialog* TAD;   // the merge dialog while open, which a click redraws (null)
+extern int orig;                 // dialog's choice: 1 clicks mark the star in the first image (orig_x, orig_y), 0 in the second (0)
+extern int merge_centre;         // dialog's "Centre on Star" box: refine each merge click onto the star (0)
+extern PlaneView extfredptr;     // image plane: the shown plane at the last merge click, merged from (unbound)
+extern PlaneView exttrialptr;    // image plane: the work plane at the last merge click, merged into (unbound)
+extern platform::TDialog* TAD;   // the modeless merge dialog while open, which a click redraws (null)
 
 class TMergeDialog : public platform::TDialog {
 public:

@@ -54,7 +54,7 @@ CommandSlice process_command_slice() {
          "Merge current image with one already saved"},
         {CM_AVERAGE, MenuId::Merging, 590, "Average &with current Image", false, Average_Image, nullptr, "Average_Image",
          ""},
-        {CM_CONTRAST_STRETCH, MenuId::Internal, 630, "", false, contrast_stretch, nullptr, "contrast_stretch",
+        {CM_CONTRAST_STRETCH, MenuId::Internal, 630, "", false, CmContrastStretch, nullptr, "contrast_stretch",
          ""},
         {CM_MAXSTRETCH_ON, MenuId::ToolbarOnly, 690, "Max Palette Stretch On", false, CmMaxStretchOn, nullptr, "CmMaxStretchOn",
          "Use Max Palette Stretch on all Images"},

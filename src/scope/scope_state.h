@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+// ---- User state: settings rows, shown by the defaults dialog ----
 extern char telescope;   // 'n' none, 'l' LX200, 'b' autoguider socket, 'i' INDI server (default 'n')
 extern char slewcom;     // serial port choice of the telescope, '1' … '5' (default '1')
 extern int Port;         // serial port the telescope commands go to, 0 or 1 (default 1)

@@ -13,12 +13,8 @@
 #include "settings/settings.h"
 
 int comfound = 0;
-char slewdir = 'e';
-int slew_time = 0;
 char tele_speed[6] = "#:RS#";
-char move_direction[6] = "";
 char focus_speed[6] = "#:FF#";
-char focus_direction[6] = "";
 int tele_moving = 0;
 int tele_focussing = 0;
 
@@ -115,11 +111,11 @@ void comm_check_with_message(int message) {
     comfound = 1;
 }
 
-void drive_slew() {
+void drive_slew(char slewdir, int slew_time) {
     // The relay socket pulses with its own timing; every other choice, none
     // included, speaks LX200.
     if (&scope::mount_link() == &scope::relay_link()) {
-        interface_slew();
+        interface_slew(slewdir, slew_time);
         return;
     }
     // A mount behind an INDI server takes the pulse as a value.
@@ -130,7 +126,7 @@ void drive_slew() {
     lx200_pulse(slewdir, slew_time);
 }
 
-void interface_slew() { socket_pulse(slewdir, slew_time); }
+void interface_slew(char slewdir, int slew_time) { socket_pulse(slewdir, slew_time); }
 
 void lx200_pulse(char letter, int ms) {
     std::uint32_t t = after(20);
@@ -164,7 +160,7 @@ void lx200_start_move(const char* rate, const char* move) {
     send(move);
 }
 
-void start_move() { lx200_start_move(tele_speed, move_direction); }
+void start_move(const char* move_direction) { lx200_start_move(tele_speed, move_direction); }
 
 void lx200_stop_moves() {
     send("#:Qn#");
@@ -185,7 +181,7 @@ void socket_start_move(char letter) {
 
 void socket_release() { set_relays(0); }
 
-void CB_start_move() { socket_start_move(slewdir); }
+void CB_start_move(char slewdir) { socket_start_move(slewdir); }
 
 void CB_stop_move() { socket_release(); }
 
@@ -196,7 +192,7 @@ void lx200_start_focus(const char* speed, const char* direction) {
     send(direction);
 }
 
-void start_focus() { lx200_start_focus(focus_speed, focus_direction); }
+void start_focus(const char* focus_direction) { lx200_start_focus(focus_speed, focus_direction); }
 
 void lx200_stop_focus() { send("#:FQ#"); }
 

@@ -14,14 +14,10 @@
 #include "scope/mount_link.h"
 #include "scope/scope_state.h"
 
-// ---- Link state ----
+// ---- User state of the link: the rates the telescope dialog shows, the moves under way ----
 extern int comfound;                // the link has been prepared once (default 0)
-extern char slewdir;                // mapped letter of the next guide pulse or socket move (default 'e')
-extern int slew_time;               // length of the next guide pulse in ms (default 0)
-extern char tele_speed[6];          // LX200 rate sent before a manual move (default "#:RS#")
-extern char move_direction[6];      // LX200 move string of the current manual move (default empty)
-extern char focus_speed[6];         // LX200 focuser rate (default "#:FF#")
-extern char focus_direction[6];     // "#:F+#" or "#:F-#" (default empty)
+extern char tele_speed[6];          // LX200 rate the user chose, sent before a manual move (default "#:RS#")
+extern char focus_speed[6];         // LX200 focuser rate the user chose (default "#:FF#")
 extern int tele_moving;             // a manual move is in progress (default 0)
 extern int tele_focussing;          // a focuser move is in progress (default 0)
 
@@ -46,27 +42,26 @@ void comm_check_with_message(int message);
 // Select Port from slewcom: 0 for '1', otherwise 1. Always report success (1).
 int drive_check();
 
-// One guide pulse of slew_time ms in direction slewdir by the link in use:
-// "#:RG#", 20 ms, the move string, slew_time ms, the stop string, then 4 ms.
-// With the autoguider socket in use it is interface_slew instead. The
-// program's own callers pulse through scope::mount_link() with values; these
-// forms work on the globals above.
-void drive_slew();
+// One guide pulse of slew_time ms in direction slewdir (a mapped letter) by
+// the link in use: "#:RG#", 20 ms, the move string, slew_time ms, the stop
+// string, then 4 ms. With the autoguider socket in use it is interface_slew
+// instead; a mount behind an INDI server takes it as a value.
+void drive_slew(char slewdir, int slew_time);
 // The same pulse through the autoguider socket: 10 ms, the relay closed for
 // slew_time ms, released, then 300 ms.
-void interface_slew();
+void interface_slew(char slewdir, int slew_time);
 
-// LX200 manual move: tele_speed then move_direction; the stop sends all four
-// stop strings and clears tele_moving.
-void start_move();
+// LX200 manual move: tele_speed then move_direction ("#:Mn#" …); the stop
+// sends all four stop strings and clears tele_moving.
+void start_move(const char* move_direction);
 void stop_move();
 // Socket manual move: closes the relay of slewdir and leaves it closed; the
 // stop releases every relay.
-void CB_start_move();
+void CB_start_move(char slewdir);
 void CB_stop_move();
-// LX200 focuser: focus_speed then focus_direction; the stop sends "#:FQ#" and
-// clears tele_moving.
-void start_focus();
+// LX200 focuser: focus_speed then focus_direction ("#:F+#" or "#:F-#"); the
+// stop sends "#:FQ#" and clears tele_moving.
+void start_focus(const char* focus_direction);
 void stop_focus();
 
 // Planets are star-list objects of the mount (type 's').

@@ -17,13 +17,15 @@
 #include "scope/telescope.h"
 #include "settings/settings.h"
 
-int set_Messier = 0;
-int set_CNGC = 0;
-int set_RAhr = 0, set_RAmin = 0;
-int set_Decdeg = 0, set_Decmin = 0;
 int set_Decneg = 0;
 
 namespace {
+
+// ---- The numbers last read from the move-telescope dialog ----
+int set_Messier = 0;                // Messier number (default 0)
+int set_CNGC = 0;                   // NGC number (default 0)
+int set_RAhr = 0, set_RAmin = 0;    // right ascension hours, minutes (default 0)
+int set_Decdeg = 0, set_Decmin = 0; // declination degrees (signed), minutes (default 0)
 
 using platform::ControlKind;
 using platform::ScrollCode;

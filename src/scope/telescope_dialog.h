@@ -9,12 +9,9 @@
 #include "platform/dialog.h"
 #include "scope/mount_link.h"
 
-// ---- The numbers last read from the move-telescope dialog ----
-extern int set_Messier;   // Messier number (default 0)
-extern int set_CNGC;      // NGC number (default 0)
-extern int set_RAhr, set_RAmin;     // right ascension hours, minutes (default 0)
-extern int set_Decdeg, set_Decmin;  // declination degrees (signed), minutes (default 0)
-extern int set_Decneg;    // the declination typed is south, -0 degrees included (default 0)
+// User state: the declination sign last read from the move-telescope dialog,
+// which the dialog shows again when reopened: south, -0 degrees included (default 0).
+extern int set_Decneg;
 
 // The telescope command: prepares the link when it has not been, then opens
 // the socket dialog for a link that only moves (the autoguider socket) or the

@@ -7,11 +7,7 @@ int FITS_Diff = 0;
 
 // ---- Camera operation ----
 int fast_par = 0;
-int Mk2_fast_par = 0;
-int default_port = 0;
-int default_speed = 1;
 int focus_delay = 1;
-int gotcontrolbox = 0;
 int use_saved_values = 0;
 char default_back = 'l';
 

@@ -14,16 +14,15 @@
 
 #include "core/state.h"
 
-// ---- UT offset ----
+// ---- User state: settings rows of the settings file ----
+// UT offset (the defaults and FITS dialogs show it).
 extern int FITS_Diff;                // hours to add to local clock time to get UT (default 0)
 
-// ---- Camera operation ----
+// Camera operation (the defaults dialog shows some; the rest are only kept).
+// The rows that are only kept (Mk2_fast_par, default_port, default_speed,
+// gotcontrolbox) live with the rows in settings_rows.cpp.
 extern int fast_par;                 // fast-transfer option; kept only (default 0)
-extern int Mk2_fast_par;             // Mk 2 variant of the fast-transfer option; kept only (default 0)
-extern int default_port;             // port selection 0 … 3; kept only (default 0)
-extern int default_speed;            // speed selection 1 … 3; kept only (default 1)
 extern int focus_delay;              // one-second pause between focus frames (default 1)
-extern int gotcontrolbox;            // a control box is present (default 0)
 extern int use_saved_values;         // restore the camera dialog's exposure settings when loading (default 0)
 extern char default_back;            // window background: 'l' light grey, 'g' dark grey, 'r' red (default 'l')
 

@@ -12,6 +12,16 @@
 
 using namespace settings_bytes;
 
+namespace {
+
+// ---- Settings rows that are only kept: read from the file and written back ----
+int Mk2_fast_par = 0;    // Mk 2 variant of the fast-transfer option (default 0)
+int default_port = 0;    // port selection 0 … 3 (default 0)
+int default_speed = 1;   // speed selection 1 … 3 (default 1)
+int gotcontrolbox = 0;   // a control box is present (default 0)
+
+}  // namespace
+
 void settings_put_double(unsigned char* p, double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);

@@ -56,7 +56,7 @@ void TNoct_rz4App::InitInstance() {
                                   "\n\nTo use another folder, start the program with HVK_R4_ROOT set to a folder "
                                   "you may write, for example HVK_R4_ROOT=$HOME/hvk_r4.",
                               "HVK_R4", platform::Buttons::Ok, platform::Icon::Warning);
-        display_failure_shown = true;
+        display_failure_told();
     }
     init_planes();
     // The first paint shows the grey test ramp: it runs the display refresh.

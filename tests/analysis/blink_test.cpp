@@ -140,7 +140,6 @@ TEST_F(Blink, OneDialogWhoseButtonFlipsTheDisplay) {
         EXPECT_EQ(pixels_c[1000], s.shown);
         ASSERT_TRUE(window().Dib);
         EXPECT_EQ(window().Dib->pixels[1000], s.shown);
-        EXPECT_EQ(blink_it, 0);
     }
     EXPECT_EQ(image_int[1000], 10 << 8) << "the image itself is untouched";
     backend.DoLine("dialog 21 click 1");
@@ -268,15 +267,16 @@ TEST_F(Blink, AlignedBlinkShowsOnlyWhatMovedOrChanged) {
 
     // The comparison is shown moved onto the current image's stars.
     backend.DoLine("dialog 21 click 102");
-    EXPECT_EQ(blink_aligned, 1);
-    EXPECT_NEAR(blink_shift_x, 60, 1);
-    EXPECT_NEAR(blink_shift_y, -30, 1);
+    const BlinkShift shift = blink_shift();
+    EXPECT_TRUE(shift.aligned);
+    EXPECT_NEAR(shift.x, 60, 1);
+    EXPECT_NEAR(shift.y, -30, 1);
     char said[64];
-    std::snprintf(said, sizeof said, "Aligned: shift x %+.1f, y %+.1f", blink_shift_x / 10.0, blink_shift_y / 10.0);
+    std::snprintf(said, sizeof said, "Aligned: shift x %+.1f, y %+.1f", shift.x / 10.0, shift.y / 10.0);
     EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), said);
     EXPECT_EQ(std::string(said).substr(0, 19), "Aligned: shift x +6");
     std::vector<unsigned short> moved(kPlaneSamples);
-    shift_onto_current(comparison_int, moved.data(), blink_shift_x, blink_shift_y);
+    shift_onto_current(comparison_int, moved.data(), shift.x, shift.y);
     for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(pixels_c[i], moved[i] >> 8) << i;
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), comparison_int)) << "the loaded plane is kept";
 
@@ -303,7 +303,7 @@ TEST_F(Blink, AlignedBlinkShowsOnlyWhatMovedOrChanged) {
     backend.DoLine("dialog 21 click 104");
     EXPECT_FALSE(d->IsDlgButtonChecked(TBLDialog::kAlign));
     EXPECT_EQ(d->GetDlgItemText(TBLDialog::kAlignment), "");
-    EXPECT_EQ(blink_aligned, 0);
+    EXPECT_FALSE(blink_shift().aligned);
     s = 99;
     for (int k = 0; k < 40; ++k) {
         s = s * 1103515245u + 12345u;

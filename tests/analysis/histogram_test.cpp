@@ -119,19 +119,19 @@ TEST_F(HistogramDialog, OpensOnceAndAgainAfterClose) {
     Start();
     backend.DoLine("key ctrl+h");
     ASSERT_NE(backend.OpenDialog(5), nullptr);
-    EXPECT_EQ(hist_already, 1);
+    EXPECT_NE(histogram_dialog(), nullptr);
     EXPECT_EQ(backend.OpenDialog(5)->Caption(), "Histogram of Current Image");
     backend.DoLine("command 6");
     EXPECT_EQ(backend.Events("dialog-open").size(), 1u) << "a second open does nothing";
     backend.DoLine("dialog 5 click 101");
     EXPECT_EQ(backend.OpenDialog(5), nullptr);
-    EXPECT_EQ(hist_already, 0);
+    EXPECT_EQ(histogram_dialog(), nullptr);
     backend.DoLine("command 6");
     EXPECT_NE(backend.OpenDialog(5), nullptr);
     EXPECT_EQ(backend.Events("dialog-open").size(), 2u);
     // The close box closes it as the button does.
     backend.DoLine("dialog 5 click 2");
-    EXPECT_EQ(hist_already, 0);
+    EXPECT_EQ(histogram_dialog(), nullptr);
     backend.DoLine("command 6");
     EXPECT_EQ(backend.Events("dialog-open").size(), 3u);
 }
@@ -144,7 +144,7 @@ TEST_F(HistogramDialog, HelpShowsItsText) {
     EXPECT_NE(box.find("\"caption\":\"Vexa_5 - Display Histogram\""), std::string::npos);
     EXPECT_NE(box.find("This shows a histogram of the values in the current main window."), std::string::npos);
     EXPECT_NE(box.find("Short key - CTL+H"), std::string::npos);
-    EXPECT_EQ(hist_already, 1);
+    EXPECT_NE(histogram_dialog(), nullptr);
 }
 
 TEST_F(HistogramDialog, ChartAxisTicksAndBars) {
@@ -171,21 +171,19 @@ TEST_F(HistogramDialog, ChartAxisTicksAndBars) {
     EXPECT_EQ(lines_with(ops, "line 15 210 15 0 #808080").size(), 1u);
     EXPECT_EQ(lines_with(ops, "line 16 210 16 0 #ff0000").size(), 1u);
     EXPECT_EQ(lines_with(ops, "line 263 210 263 0 #ff0000").size(), 1u);
-    EXPECT_EQ(std::string(workfld2), "val   count\n008    1055\n255  436160\n");
     EXPECT_EQ(lines_with(ops, "text 270 2 350 270 val   count\n008    1055\n255  436160\n").size(), 1u);
 }
 
 TEST_F(HistogramDialog, OnlyTheFirstFifteenCrowdedValuesAreListed) {
     std::memset(table, 0, sizeof table);
     for (int j = 20; j < 40; ++j) table[j] = 2000 + static_cast<unsigned>(j);
-    histogram_list();
     std::string expected = "val   count\n";
     char line[32];
     for (int j = 20; j < 35; ++j) {
         std::snprintf(line, sizeof line, "%03d  %6ld\n", j, static_cast<long>((2000 + j) / 5 * 5));
         expected += line;
     }
-    EXPECT_EQ(std::string(workfld2), expected);
+    EXPECT_EQ(histogram_list(), expected);
 }
 
 TEST_F(HistogramDialog, MainWindowPaintRebuildsTheTableTheDialogShows) {

@@ -177,9 +177,11 @@ TEST_F(DisplayPipeline, FiftyPercentEnlargementRepeatsRowsAndColumns) {
 TEST_F(DisplayPipeline, MaximumStretchCurveAndRemap) {
     static unsigned char buf[kPlaneSamples];
     for (std::size_t k = 0; k < 109040; ++k) buf[k] = static_cast<unsigned char>(k % 256 == 0 ? 7 : k % 256);
-    scan_min_pix(buf, 0);
+    const unsigned char min_pix = scan_min_pix(buf, 0);
     EXPECT_EQ(min_pix, 1);
-    setup_stretched_bmp(buf, 0);
+    setup_stretched_bmp(buf, 0, min_pix, 25.0);
+    unsigned short stretch_bmp_table[256] = {};
+    build_stretch_bmp_table(stretch_bmp_table, 25.0);
     const unsigned short first[] = {0, 22, 42, 58, 72, 85};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(stretch_bmp_table[k], first[k]) << k;
     EXPECT_EQ(stretch_bmp_table[254], 254);
@@ -198,10 +200,10 @@ TEST_F(DisplayPipeline, MaximumStretchCurveAndRemap) {
 TEST_F(DisplayPipeline, MaximumStretchWithNothingBelow255BlackensAllButTheTop) {
     static unsigned char buf[kPlaneSamples];
     for (std::size_t k = 0; k < 109040; ++k) buf[k] = k % 3 ? 255 : 0;
-    scan_min_pix(buf, 0);
+    const unsigned char min_pix = scan_min_pix(buf, 0);
     EXPECT_EQ(min_pix, 255);
     for (int v = 0; v < 256; ++v) buf[v] = static_cast<unsigned char>(v);
-    setup_stretched_bmp(buf, 0);
+    setup_stretched_bmp(buf, 0, min_pix, 25.0);
     for (int v = 0; v < 253; ++v) ASSERT_EQ(buf[v], 0) << v;
     EXPECT_EQ(buf[253], 253);
     EXPECT_EQ(buf[254], 254);
@@ -214,8 +216,10 @@ TEST_F(DisplayPipeline, MaximumStretchIsAppliedToTheFileButNotToAFocusFrame) {
     image_prepare();
     auto bytes = read_all(main_file());
     ASSERT_EQ(bytes.size(), 110118u);
-    EXPECT_EQ(min_pix, 10);
-    // Picture row 0 is the last file row: value 10 + x % 64 becomes table[x % 64].
+    // The smallest value shown is 10: picture row 0, the last file row, has
+    // 10 + x % 64 become table[x % 64].
+    unsigned short stretch_bmp_table[256] = {};
+    build_stretch_bmp_table(stretch_bmp_table, max_stretch_mult);
     const std::size_t last = 1078 + 289u * 376;
     for (int x = 0; x < 64; ++x) EXPECT_EQ(bytes[last + x], stretch_bmp_table[x] & 0xff) << x;
 
@@ -227,17 +231,15 @@ TEST_F(DisplayPipeline, MaximumStretchIsAppliedToTheFileButNotToAFocusFrame) {
 }
 
 TEST_F(DisplayPipeline, GammaPaletteFollowsTheBackgroundLevel) {
-    most_pop = 0;
-    build_pal_table();
+    int pal_table[256];
+    build_pal_table(pal_table, 0);
     EXPECT_EQ(pal_table[0], 0);
     EXPECT_EQ(pal_table[1], 48);
     EXPECT_EQ(pal_table[255], 255);
     for (int i = 1; i < 256; ++i) EXPECT_GE(pal_table[i], pal_table[i - 1]) << i;
-    most_pop = 255;
-    build_pal_table();
+    build_pal_table(pal_table, 255);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(pal_table[i], 0) << i;
-    most_pop = 100;
-    build_pal_table();
+    build_pal_table(pal_table, 100);
     EXPECT_EQ(pal_table[100], 0);
     EXPECT_EQ(pal_table[101], 48);
 }
@@ -249,6 +251,8 @@ TEST_F(DisplayPipeline, StretchPaletteInTheFileUsesTheBandsMostPopulatedValue) {
     EXPECT_EQ(most_pop, 30);
     const auto bytes = read_all(main_file());
     ASSERT_EQ(bytes.size(), 110118u);
+    int pal_table[256];
+    build_pal_table(pal_table, 30);
     for (int i = 0; i < 256; ++i) {
         const std::size_t e = 54 + 4 * static_cast<std::size_t>(i);
         ASSERT_TRUE(bytes[e] == pal_table[i] && bytes[e + 1] == pal_table[i] && bytes[e + 2] == pal_table[i]) << i;
@@ -279,6 +283,8 @@ TEST_F(DisplayPipeline, ColourPaletteEntries) {
     stretch_palette = 1;
     display_palette(with_max);
     EXPECT_EQ(with_max[200], pal[0]);
+    int pal_table[256];
+    build_pal_table(pal_table, 200);
     EXPECT_EQ(with_max[201], pal[pal_table[201]]);
 }
 

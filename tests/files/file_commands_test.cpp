@@ -124,8 +124,6 @@ TEST_F(FileCommands, SaveDialogsOfferTheirFiltersAndCancelWritesNothing) {
     window().SendCommand(CM_FILESAVE);
     EXPECT_EQ(read_bytes(Path("~native")).size(), 218080u);
     EXPECT_EQ(Filter_Index, 1);
-    EXPECT_EQ(save_tif, 0);
-    EXPECT_EQ(save_FITS, 0);
 }
 
 // A save that fails keeps its message and names the file and the reason the
@@ -196,7 +194,6 @@ TEST_F(FileCommands, DeleteAsksAndDeletesOnlyOnOk) {
     EXPECT_EQ(std::string(file_name), Path("~keep").substr(0, 14));
     window().SendCommand(CM_FILEDELETE);
     EXPECT_FALSE(fs::exists(Path("~gone")));
-    EXPECT_EQ(delete_file, 0);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(Filter_Index, 1);
     for (long i = 0; i < 376L * 290; ++i) ASSERT_EQ(image_int[i], sample_at(i, 4));
@@ -218,8 +215,6 @@ TEST_F(FileCommands, DarkAndFlatChoicesRecordThePathOnly) {
     EXPECT_NE(Boxes()[0].find(too_long), std::string::npos);
     window().SendCommand(CM_FLATFILE);
     EXPECT_STREQ(FlatFileName, flat.c_str());
-    EXPECT_EQ(load_darkframe, 0);
-    EXPECT_EQ(load_flatfield, 0);
 }
 
 TEST_F(FileCommands, PrintAndPrintSetupGoThroughThePlatform) {
@@ -317,7 +312,7 @@ TEST_F(FileCommands, CancelledCombiningChoiceChangesNothing) {
     std::memset(process_info, 0, sizeof process_info);
     const std::vector<unsigned short> before(image_int, image_int + kPlaneSamples);
     Script("file cancel\n");
-    Merge_Image();
+    Merge_Image(MergeMode::FlatField);
     EXPECT_EQ(backend.Events("file-dialog").size(), 1u);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(std::vector<unsigned short>(image_int, image_int + kPlaneSamples), before);

@@ -68,15 +68,11 @@ TEST_F(IndiLinkInProgram, TelescopeISelectsTheInstalledLinkForEveryCaller) {
     EXPECT_FALSE(scope::mount_link().abilities().mount) << "no INDI link installed: no mount";
     scope::set_indi_link(&noted);
     EXPECT_EQ(&scope::mount_link(), &noted);
-    // The guide pulse of the globals (training's and guiding's path) goes to
-    // the link as a value, and nothing goes out of the camera's serial port.
-    slewdir = 'n';
-    slew_time = 300;
+    // A guide pulse goes to the link as a value, and nothing goes out of the
+    // camera's serial port.
     Restart();
-    drive_slew();
-    slewdir = 'w';
-    slew_time = 40;
-    drive_slew();
+    drive_slew('n', 300);
+    drive_slew('w', 40);
     EXPECT_EQ(noted.calls, (std::vector<std::string>{"pulse 0 300", "pulse 3 40"}));
     EXPECT_TRUE(WireLines().empty()) << WireLines().front();
     // The telescope command opens the move-telescope dialog on it.

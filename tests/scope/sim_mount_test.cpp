@@ -118,10 +118,8 @@ TEST_F(SimMount, AOneSecondGuidePulseMovesTheStarsByTheGuideRate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.link) + c.letter);
         telescope = c.link;
-        slewdir = c.letter;
-        slew_time = 1000;
         const sim::SkyOffset before = device().sky_offset();
-        drive_slew();
+        drive_slew(c.letter, 1000);
         const sim::SkyOffset after = device().sky_offset();
         EXPECT_NEAR(after.x - before.x, c.x, 1e-9);
         EXPECT_NEAR(after.y - before.y, c.y, 1e-9);

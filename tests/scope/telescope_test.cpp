@@ -37,9 +37,7 @@ TEST_F(TelescopeLink, BytesAndTimesOnTheWire) {
     auto pulse = [](char link, char letter, int ms) {
         return [=] {
             telescope = link;
-            slewdir = letter;
-            slew_time = ms;
-            drive_slew();
+            drive_slew(letter, ms);
         };
     };
     const Case cases[] = {
@@ -56,16 +54,16 @@ TEST_F(TelescopeLink, BytesAndTimesOnTheWire) {
         {"socket north", pulse('b', 'n', 100), {"10 relay 4", "110 relay 0"}, 410},
         {"socket south", pulse('b', 's', 0), {"10 relay 2", "10 relay 0"}, 310},
         {"unknown letter, socket", pulse('b', 'q', 500), {}, 300},
-        {"interface_slew whatever the link", [] { telescope = 'l'; slewdir = 'w'; slew_time = 5; interface_slew(); },
+        {"interface_slew whatever the link", [] { telescope = 'l'; interface_slew('w', 5); },
          {"10 relay 1", "15 relay 0"}, 315},
         {"swapped e/w, LX200 east",
-         [] { swap_ew(); telescope = 'l'; slewdir = east_letter; slew_time = 100; drive_slew(); },
+         [] { swap_ew(); telescope = 'l'; drive_slew(east_letter, 100); },
          {"0 P1 #:RG#", "20 P1 #:Mw#", "120 P1 #:Qw#"}, 124},
         {"swapped e/w, socket east",
-         [] { swap_ew(); telescope = 'b'; slewdir = east_letter; slew_time = 100; drive_slew(); },
+         [] { swap_ew(); telescope = 'b'; drive_slew(east_letter, 100); },
          {"10 relay 1", "110 relay 0"}, 410},
         {"port 0 after drive_check with Com 1",
-         [] { slewcom = '1'; drive_check(); slewdir = 'e'; slew_time = 0; drive_slew(); }, {"0 P0 #:RG#", "20 P0 #:Me#", "20 P0 #:Qe#"}, 24},
+         [] { slewcom = '1'; drive_check(); drive_slew('e', 0); }, {"0 P0 #:RG#", "20 P0 #:Me#", "20 P0 #:Qe#"}, 24},
         {"move_to_coord(5, 7, -3, 2)", [] { move_to_coord(5, 7, -3, 2); },
          {"0 P1 #:Sr 05:07.0", "0 P1 #:Sd -03*02", "0 P1 #:LI#", "1 P1 #:MS#", "2 read 1", "2 read 33"}, 2},
         {"declination -0 degrees 30 minutes", [] { move_to_coord(23, 59, 0, 30); },
@@ -81,15 +79,15 @@ TEST_F(TelescopeLink, BytesAndTimesOnTheWire) {
         {"NGC 7815 as any other type", [] { move_telescope('x', 7815); },
          {"0 P1 #:LC 7815#", "0 P1 #:LI#", "200 read 33", "200 P1 #:MS#", "700 read 1", "700 read 33"}, 700},
         {"GetInfo", GetInfo, {"0 P1 #:LI#", "200 read 33"}, 200},
-        {"manual move", [] { std::strcpy(tele_speed, "#:RM#"); std::strcpy(move_direction, "#:Mw#"); start_move(); },
+        {"manual move", [] { std::strcpy(tele_speed, "#:RM#"); start_move("#:Mw#"); },
          {"0 P1 #:RM#", "0 P1 #:Mw#"}, 0},
         {"manual stop", stop_move, {"0 P1 #:Qn#", "0 P1 #:Qs#", "0 P1 #:Qe#", "0 P1 #:Qw#"}, 0},
-        {"focuser", [] { std::strcpy(focus_speed, "#:FS#"); std::strcpy(focus_direction, "#:F-#"); start_focus(); },
+        {"focuser", [] { std::strcpy(focus_speed, "#:FS#"); start_focus("#:F-#"); },
          {"0 P1 #:FS#", "0 P1 #:F-#"}, 0},
         {"focuser stop", stop_focus, {"0 P1 #:FQ#"}, 0},
-        {"socket move north", [] { slewdir = 'n'; CB_start_move(); }, {"1 relay 4"}, 1},
-        {"socket move east", [] { slewdir = 'e'; CB_start_move(); }, {"1 relay 8"}, 1},
-        {"socket move, unknown letter", [] { slewdir = '?'; CB_start_move(); }, {}, 1},
+        {"socket move north", [] { CB_start_move('n'); }, {"1 relay 4"}, 1},
+        {"socket move east", [] { CB_start_move('e'); }, {"1 relay 8"}, 1},
+        {"socket move, unknown letter", [] { CB_start_move('?'); }, {}, 1},
         {"socket stop", CB_stop_move, {"0 relay 0"}, 0},
     };
     const char saved_e = east_letter, saved_w = west_letter;
