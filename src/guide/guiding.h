@@ -2,6 +2,8 @@
 // camera, the main-camera training, main-camera guiding (Start Auto-Guiding),
 // the self-guiding steps the exposure run calls, and guider-camera guiding.
 #pragma once
+#include <functional>
+
 #include "guide/corrections.h"
 #include "platform/dialog.h"
 
@@ -26,13 +28,6 @@ GuiderTrainedParams guider_trained_params(const GuiderCalibration& c);
 // pulse, beep.
 void send_guide_pulse(char dir, int ms);
 
-// One main-camera correction on the guide frame `fredptr`: 0, or 3 when the
-// star is lost (guiding, selfguiding and tracking are then cleared).
-int guide_telescope(unsigned short* fredptr);
-// One guider-camera correction on the plane imageptr points at: 0, or 3 when
-// the star is lost (guider_guiding_failed is then set).
-int guider_guide_telescope(unsigned short* fredptr);
-
 // Command 889: exposes and reads one guide frame into the image plane and shows it.
 void GuideTelescope();
 // "Train Auto-Guiding" (training_loops.cpp): the main-camera training on
@@ -50,6 +45,12 @@ void SwitchSelfGuide();
 // Guider-camera guiding: 0 ready, 1 not possible.
 int StartGuiderAutoGuide();
 void GuiderAutoGuide();
+
+// What a guiding run does between two corrections, before its next frame:
+// the place where another run may take the mount over and hand it back. None
+// unless set; an empty hook removes it.
+using GuideBetweenHook = std::function<void()>;
+void set_guide_between_hook(GuideBetweenHook hook);
 
 // Ends the guide log's run when one is open (the exposure run calls it when
 // self-guiding or guider guiding ends).
@@ -72,7 +73,5 @@ public:
     void EvPaint(platform::DC& dc) override;
     void InfoUpdate();
 };
-// The guider information window while one is open.
-extern TGInfoDialog* guider_info_window;
 void open_guider_info();
 void close_guider_info();
