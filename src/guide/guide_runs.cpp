@@ -44,7 +44,9 @@ GuideAct MainGuideRun::open_info() {
     ref_ = shown_;
     first_ = false;
     st_ = St::Opened;
-    return act(K::OpenInfo, ref_);
+    GuideAct a = act(K::OpenInfo, ref_);
+    a.ending = stop_;
+    return a;
 }
 
 GuideAct MainGuideRun::end() {

@@ -54,6 +54,7 @@ struct GuideAct {
     bool first = false;   // ReadFrame, Measure, ClearMessages: the first of the run (see each run)
     bool show = true;     // ReadFrame: show the frame as it arrives (the guider's display file)
     bool lost = false;    // Yield / End: the star was lost
+    bool ending = false;  // OpenInfo (main guiding): the first search failed; the run ends after it
     bool is(Kind k) const { return kind == k; }
 };
 

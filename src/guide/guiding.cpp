@@ -364,6 +364,10 @@ void CmStartGuide() {
                 break;
             }
             case K::OpenInfo:
+                if (a.ending) {
+                    continuous = 0;
+                    end_loop = 1;
+                }
                 std::snprintf(info_caption, sizeof info_caption, "%s", "Guiding Info");
                 info_open();
                 opened = true;
@@ -371,7 +375,10 @@ void CmStartGuide() {
                 break;
             case K::ClearMessages: clear_messages(0); break;
             case K::ShowFrame: show_frame(); break;
-            case K::Lost: main_star_lost(a.at); break;
+            case K::Lost:
+                main_star_lost(a.at);
+                continuous = 0;
+                break;
             case K::Correct: main_correction_sent(run, a); break;
             case K::UpdateInfo: info_update(); break;
             default: break;
@@ -381,6 +388,7 @@ void CmStartGuide() {
         a = run.next(ev);
         show_reference(run);
     }
+    continuous = 0;
     guide_log_end();
     messages(a.message);
     if (opened) info_close();

@@ -137,6 +137,7 @@ TEST(MainGuideRun, FirstFrameTakesTheReferenceThenOneCorrectionPerFrame) {
     const StarPos ref{65, 62, 5, 5};
     for (std::size_t i = 2; i < measures.size(); ++i) EXPECT_EQ(measures[i].at, ref);
     EXPECT_EQ(d.Of(K::OpenInfo).at(0).at, ref);
+    EXPECT_FALSE(d.Of(K::OpenInfo).at(0).ending);
     EXPECT_EQ(run.reference(), ref);
     // Errors are the reference less each centroid, in thousandths.
     ASSERT_EQ(rule.errors.size(), 3u);
@@ -214,6 +215,7 @@ TEST(MainGuideRun, FailedFirstSearchEndsTheRun) {
     d.Drive(run, run.start());
     EXPECT_EQ(d.Trace(), "RME");
     EXPECT_TRUE(d.searches.empty());
+    EXPECT_TRUE(d.Of(K::OpenInfo).at(0).ending);
 }
 
 // ---- Self-guiding ----
