@@ -1,6 +1,7 @@
-// Guiding: the corrections of one frame for the main camera and the guider
-// camera, the main-camera training, main-camera guiding (Start Auto-Guiding),
-// the self-guiding steps the exposure run calls, and guider-camera guiding.
+// Guiding: the drivers of the guiding runs (guide_runs.h) with the camera, the
+// mount link, the windows and the guide log: main-camera guiding (Start
+// Auto-Guiding), the self-guiding steps the exposure run calls, guider-camera
+// guiding; and the main-camera training's commands.
 #pragma once
 #include <functional>
 
@@ -34,7 +35,8 @@ void GuideTelescope();
 // plane `fredptr`; the command then clears the pick.
 void CmTrainGuide();
 void do_CmTrainGuide(unsigned short* fredptr);
-// "Start Auto-Guiding".
+// "Start Auto-Guiding": guides on the main camera's guide frame until a key
+// press or the star is lost, then shows message 51.
 void CmStartGuide();
 
 // Self-guiding, called by the exposure run: 0 ready, 1 not possible, 3 star not found.
