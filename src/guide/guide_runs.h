@@ -93,6 +93,11 @@ public:
     int corrections() const { return corrections_; }
     // Whether the run has a reference yet (guider guiding takes it from its first frame).
     bool has_reference() const { return referenced_; }
+    // Guiding steps asked for without a start guide on `ref`.
+    void adopt_reference(StarPos ref) {
+        ref_ = ref;
+        referenced_ = true;
+    }
 
 protected:
     explicit GuideRunBase(CorrectionRule rule) : rule_(std::move(rule)) {}

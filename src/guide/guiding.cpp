@@ -212,8 +212,12 @@ void main_correction_sent(const GuideRunBase& run, const GuideAct& a) {
     guide_log_correction(a.at.fx(), a.at.fy(), a.correction);
 }
 
-SelfGuideRun g_self({}, {});
-GuiderGuideRun g_guider({});
+SelfGuideRun g_self({}, main_rule());
+GuiderGuideRun g_guider(guider_rule());
+bool g_self_started = false, g_guider_started = false;
+
+// A step asked for before any start guides on the reference the windows mark.
+StarPos marked_reference() { return {x1, y1_}; }
 
 // Performs the self-guiding run's actions until it yields or ends.
 GuideAct drive_self(GuideAct a) {
@@ -421,6 +425,7 @@ int StartSelfGuide() {
     ycent = in_frame.y;
     end_loop = 0;
     g_self = SelfGuideRun(shown_centre(), main_rule());
+    g_self_started = true;
     show_reference(g_self);
     if (drive_self(g_self.start()).is(GuideAct::Kind::End)) {
         guiding = 0;
@@ -432,6 +437,10 @@ int StartSelfGuide() {
 }
 
 void SelfGuide() {
+    if (!g_self_started) {
+        g_self.adopt_reference(marked_reference());
+        g_self_started = true;
+    }
     if (drive_self(g_self.guide()).is(GuideAct::Kind::End)) {
         selfguiding = 0;
         guiding = 0;
@@ -439,6 +448,10 @@ void SelfGuide() {
 }
 
 void SwitchSelfGuide() {
+    if (!g_self_started) {
+        g_self.adopt_reference(marked_reference());
+        g_self_started = true;
+    }
     const GuideAct a = g_self.switch_field();
     info_set_caption(a.text);
     first_selfguide = 1;
@@ -463,12 +476,17 @@ int StartGuiderAutoGuide() {
     cur_rad = star_mask;
     end_loop = 0;
     g_guider = GuiderGuideRun(guider_rule());
+    g_guider_started = true;
     drive_guider(g_guider.start({guider_pick_xcent, guider_pick_ycent}, shown_guider_centre()));
     return 0;
 }
 
 void GuiderAutoGuide() {
     point_guider_planes();
+    if (!g_guider_started) {
+        g_guider.adopt_reference(marked_reference());
+        g_guider_started = true;
+    }
     drive_guider(g_guider.guide());
 }
 

@@ -34,6 +34,14 @@ protected:
         platform::install_camera_bus(bus.get());
         CollectingUSBHidInfo();
         ASSERT_EQ(got_hv, 1);
+        // The dialog's state as the program starts with it, whatever ran before.
+        exp_guider_range = 's';
+        exp_guider_value = 1;
+        guider_use_darkframe = 0;
+        guider_use_median = 1;
+        guider_darkframe_loaded = 0;
+        guider_picked_star = 0;
+        guider_pick_star = 0;
     }
     void TearDown() override {
         release_camera_channel();
