@@ -69,9 +69,9 @@ void BM_FindCentreLargestRadius(benchmark::State& state) {
     full_geometry();
     const std::vector<unsigned short> frame = sky_frame(0, 0);
     for (auto _ : state) {
-        const int r = find_centre(303, 198, frame.data(), kCentreMaxRadius);
-        if (r != 0 || xcent != 300) state.SkipWithError("the star was not centroided");
-        benchmark::DoNotOptimize(xcent);
+        const Centroid c = find_centre(303, 198, frame.data(), kCentreMaxRadius);
+        if (c.status != CentroidStatus::Found || c.x != 300) state.SkipWithError("the star was not centroided");
+        benchmark::DoNotOptimize(c);
     }
 }
 BENCHMARK(BM_FindCentreLargestRadius);

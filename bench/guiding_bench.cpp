@@ -71,8 +71,7 @@ void BM_GuiderCycleCpu(benchmark::State& state) {
     EnsureRoot();
     guiding_session::Rig rig;
     rig.PickGuiderStar();
-    x1 = guider_pick_xcent;
-    y1_ = guider_pick_ycent;
+    const StarPos ref{guider_pick_xcent, guider_pick_ycent};
     imageptr = image_guider_int;
     static unsigned short raw[kGuiderSamples];
     std::copy(image_guider_int, image_guider_int + kGuiderSamples, raw);
@@ -80,11 +79,11 @@ void BM_GuiderCycleCpu(benchmark::State& state) {
         std::copy(raw, raw + kGuiderSamples, image_guider_int);
         guider_noise_filter(image_guider_int, trial_guider_int);
         benchmark::DoNotOptimize(write_guider_bmp());
-        guider_find_centre(x1, y1_, image_guider_int, cur_rad);
+        const Centroid at = guider_find_centre(ref.x, ref.y, image_guider_int, cur_rad);
         char lx = 'e', ly = 'n';
-        const Correction c = guider_default_correction(
-            guide_error(x1, x1dec, guider_xcent, guider_xcentdec), guide_error(y1_, y1dec, guider_ycent, guider_ycentdec),
-            guider_default_params(guider_calibration()), lx, ly);
+        const Correction c = guider_default_correction(guide_error(ref.x, ref.xdec, at.x, at.xdec),
+                                                       guide_error(ref.y, ref.ydec, at.y, at.ydec),
+                                                       guider_default_params(guider_calibration()), lx, ly);
         benchmark::DoNotOptimize(c);
     }
 }

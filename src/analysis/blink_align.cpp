@@ -97,9 +97,8 @@ bool track_star(const unsigned short* plane, int x, int y, int& cx10, int& cy10)
 class CentroidStateGuard {
 public:
     CentroidStateGuard()
-        : xcent_(xcent), ycent_(ycent), xdec_(xcentdec), ydec_(ycentdec), peak_(centre_peak),
-          thresh_(centre_thresh), guiding_(guiding), tracking_(tracking), selfguiding_(selfguiding),
-          ignore_small_(ignore_small) {
+        : xcent_(xcent), ycent_(ycent), xdec_(xcentdec), ydec_(ycentdec), guiding_(guiding), tracking_(tracking),
+          selfguiding_(selfguiding), ignore_small_(ignore_small) {
         guiding = 0;
         tracking = 0;
         selfguiding = 1;
@@ -110,8 +109,6 @@ public:
         ycent = ycent_;
         xcentdec = xdec_;
         ycentdec = ydec_;
-        centre_peak = peak_;
-        centre_thresh = thresh_;
         guiding = guiding_;
         tracking = tracking_;
         selfguiding = selfguiding_;
@@ -122,7 +119,6 @@ public:
 
 private:
     int xcent_, ycent_, xdec_, ydec_;
-    unsigned peak_, thresh_;
     int guiding_, tracking_, selfguiding_, ignore_small_;
 };
 

@@ -2,7 +2,9 @@
 // step of every pass of an exposure's wait, which the run calls.
 #include "capture/run_guiding.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "capture/exposure.h"
 #include "core/messages.h"
@@ -10,15 +12,31 @@
 #include "display/display.h"
 #include "guide/guiding.h"
 #include "guide/guiding_state.h"
+#include "platform/backend.h"
 
 namespace run_guiding {
 
 namespace {
 std::unique_ptr<TInfoDialog> g_info;
+const platform::Backend* g_info_backend = nullptr;  // the platform it was made on
+std::string g_info_caption;                         // the caption it was made with
 }  // namespace
 
 void info_open() {
-    if (!g_info) g_info = std::make_unique<TInfoDialog>();
+    if (g_info && !g_info->IsOpen() && g_info_backend != &platform::backend()) {
+        // The window's peer belongs to the platform it was made on: on another
+        // one it is made anew, with the caption it was first made with.
+        const std::string now = info_caption;
+        std::snprintf(info_caption, sizeof info_caption, "%s", g_info_caption.c_str());
+        g_info = std::make_unique<TInfoDialog>();
+        std::snprintf(info_caption, sizeof info_caption, "%s", now.c_str());
+        g_info_backend = &platform::backend();
+    }
+    if (!g_info) {
+        g_info = std::make_unique<TInfoDialog>();
+        g_info_caption = info_caption;
+        g_info_backend = &platform::backend();
+    }
     if (!g_info->IsOpen()) {
         info_graph_reset();
         g_info->Create();

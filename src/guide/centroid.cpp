@@ -7,20 +7,17 @@
 #include "platform/host.h"
 #include "guide/guide_settings.h"
 
+namespace {
+
+// The last guider centroid shown, whole pixels and tenths (0, 0).
 int guider_xcent = 0, guider_ycent = 0;
 int guider_xcentdec = 0, guider_ycentdec = 0;
-short focus_width1 = 64, focus_height1 = 64;
-int drawx = 0, drawy = 0;
-unsigned centre_peak = 0;
-unsigned centre_thresh = 0;
-
-bool centre_star_seen() { return centre_peak > centre_thresh + centre_thresh / 4; }
-
-namespace {
 
 constexpr int kGuideFrameSide = 128;   // the guide frame read from the main camera
 constexpr int kSensorColumns = 752;    // unbinned sensor columns
 constexpr int kFieldRows = 290;        // rows of one field
+constexpr int kFrameHalfWidth = 64;    // half width and half height of the guide frame
+constexpr int kFrameHalfHeight = 64;
 
 void centre_box(const char* text, const char* caption) {
     platform::message_box(text, caption, platform::Buttons::Ok, platform::Icon::None);
@@ -28,50 +25,46 @@ void centre_box(const char* text, const char* caption) {
 
 }  // namespace
 
-CentreResult find_centre_result(int startx, int starty, const unsigned short* fredptr, int rad) {
-    // The guide frame is read while guiding or tracking, whatever plane is passed.
-    const bool frame = guiding || tracking;
-    const PlaneSpan plane{fredptr, frame ? kGuideFrameSide : width1, frame ? kGuideFrameSide : height1};
-    const Centroid c = centroid(plane, startx, starty, rad, ignore_small == 0 && (selfguiding || guiding));
-    if (c.status != CentroidStatus::Outside) {
-        centre_peak = c.peak;
-        centre_thresh = c.threshold;
-    }
-    if (c.status == CentroidStatus::Found) {
-        xcent = c.x;
-        ycent = c.y;
-        xcentdec = c.xdec;
-        ycentdec = c.ydec;
-    } else if (c.status != CentroidStatus::Nothing || !selfguiding) {
-        centre_box(centroid_text(c.status), kCentreCaption);
-    }
-    return c.status;
+void record_centre(const Centroid& c) {
+    if (c.status != CentroidStatus::Found) return;
+    xcent = c.x;
+    ycent = c.y;
+    xcentdec = c.xdec;
+    ycentdec = c.ydec;
 }
 
-int find_centre(int startx, int starty, const unsigned short* fredptr, int rad) {
-    const CentreResult r = find_centre_result(startx, starty, fredptr, rad);
-    return r == CentreResult::Outside || r == CentreResult::Overexposed ? 1 : 0;
-}
-
-int guider_find_centre(int startx, int starty, const unsigned short* fredptr, int rad) {
-    const Centroid c = guider_centroid({fredptr, kGuiderWidth, kGuiderHeight}, startx, starty, rad);
-    if (c.status == CentroidStatus::Outside) {
-        centre_box(kCentreOutside, kGuiderCentreCaption);
-        return 1;
-    }
-    centre_peak = c.peak;
-    centre_thresh = c.threshold;
+void record_guider_centre(const Centroid& c) {
+    if (c.status == CentroidStatus::Outside) return;
     guider_xcent = c.x;
     guider_ycent = c.y;
     guider_xcentdec = c.xdec;
     guider_ycentdec = c.ydec;
-    return 0;
 }
 
-void calc_guideframe() {
+StarPos shown_centre() { return {xcent, ycent, xcentdec, ycentdec}; }
+StarPos shown_guider_centre() { return {guider_xcent, guider_ycent, guider_xcentdec, guider_ycentdec}; }
+
+Centroid find_centre(int startx, int starty, const unsigned short* fredptr, int rad) {
+    // The guide frame is read while guiding or tracking, whatever plane is passed.
+    const bool frame = guiding || tracking;
+    const PlaneSpan plane{fredptr, frame ? kGuideFrameSide : width1, frame ? kGuideFrameSide : height1};
+    const Centroid c = centroid(plane, startx, starty, rad, ignore_small == 0 && (selfguiding || guiding));
+    if (c.status != CentroidStatus::Found && (c.status != CentroidStatus::Nothing || !selfguiding)) {
+        centre_box(centroid_text(c.status), kCentreCaption);
+    }
+    return c;
+}
+
+Centroid guider_find_centre(int startx, int starty, const unsigned short* fredptr, int rad) {
+    const Centroid c = guider_centroid({fredptr, kGuiderWidth, kGuiderHeight}, startx, starty, rad);
+    if (c.status == CentroidStatus::Outside) centre_box(kCentreOutside, kGuiderCentreCaption);
+    return c;
+}
+
+StarPos calc_guideframe() {
     old_xcent = xcent;
     old_ycent = ycent;
-    const int fw = focus_width1, fh = focus_height1;
+    const int fw = kFrameHalfWidth, fh = kFrameHalfHeight;
     const int px = pick_xcent;
     const int py = pick_ycent / 2;   // unbinned row to field row
 
@@ -94,17 +87,15 @@ void calc_guideframe() {
     // multiple of ten, so the star sits that much further right and higher.
     const int xoffset = focus_x % 2;
     const int yoffset = focus_y % 10;
-    xcent = px - focus_x + xoffset;
-    ycent = py - focus_y - yoffset;
-    drawx = xcent;
-    drawy = ycent;
+    const StarPos star{px - focus_x + xoffset, py - focus_y - yoffset};
 
     if (Debug_Mode) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "xcent=%5d, ycent = %5d, focus_x = %5d, focus_y = %5d,  xoffset = %5d, yoffset = %5d", xcent,
-                      ycent, focus_x, focus_y, xoffset, yoffset);
+                      "xcent=%5d, ycent = %5d, focus_x = %5d, focus_y = %5d,  xoffset = %5d, yoffset = %5d", star.x,
+                      star.y, focus_x, focus_y, xoffset, yoffset);
         messages(50, text);
     }
     tracking = 1;
+    return star;
 }

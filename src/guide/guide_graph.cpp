@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/messages.h"
-#include "guide/guiding.h"
 #include "platform/desktop_prefs.h"
 #include "platform/night_vision.h"
 
@@ -24,6 +23,8 @@ constexpr char kScaleKey[] = "guide_pixel_scale";
 // The window lives from its first opening to the end of the program (like the
 // other modeless windows, it is not taken down after the platform has gone).
 TGuideGraphDialog* g_window = nullptr;
+// The guider information window while it is open.
+platform::TDialog* g_guider_viewer = nullptr;
 
 double seconds() { return static_cast<std::uint32_t>(timeGetTime() - g_start_ms) / 1000.0; }
 
@@ -38,7 +39,7 @@ bool valid_span(int minutes) {
 void settings_changed() {
     guide_graphs_changed();
     if (info_window && info_window->IsOpen()) info_window->Invalidate();
-    if (guider_info_window && guider_info_window->IsOpen()) guider_info_window->Invalidate();
+    if (g_guider_viewer && g_guider_viewer->IsOpen()) g_guider_viewer->Invalidate();
 }
 
 void add(const plot::GuideSample& s) {
@@ -79,7 +80,7 @@ void guide_history_lost() {
 
 void guide_history_end() { g_running = false; }
 
-const plot::GuideTrack& guide_track() { return g_track; }
+void set_guider_graph_viewer(platform::TDialog* window) { g_guider_viewer = window; }
 
 std::string guide_history_title() { return g_camera.empty() ? "Guiding" : "Guiding, " + g_camera; }
 

@@ -26,7 +26,6 @@ void guide_history_correction(const Correction& c);
 void guide_history_lost();
 // The run has ended; its samples stay until the next run begins.
 void guide_history_end();
-const plot::GuideTrack& guide_track();
 // "Guiding, guider camera" and the like; "Guiding" before any run.
 std::string guide_history_title();
 
@@ -89,6 +88,9 @@ private:
 // View → "Guiding Graph": opens the window, or brings the open one up to date.
 void CmGuideGraph();
 platform::CommandState CeGuideGraph();
+// The guider information window, which draws the graph too, while it is
+// open (null when closed): it is repainted when the span or the scale changes.
+void set_guider_graph_viewer(platform::TDialog* window);
 // Redraws every open guiding graph (after a new sample or a change of settings).
 void guide_graphs_changed();
 // The open "Guiding Graph" window, if any.

@@ -14,6 +14,7 @@
 #include "guide/centroid.h"
 #include "guide/corrections.h"
 #include "guide/guide_log.h"
+#include "guide/guide_runs.h"
 #include "guide/guide_settings.h"
 #include "guide/guider_bitmap.h"
 #include "guide/guiding.h"
@@ -26,17 +27,18 @@
 #include "scope/telescope.h"
 #include "settings/settings.h"
 
-short min_guider_exp = 1, max_guider_exp = 10;
-int guider_exposure_delay = 0;
 int guider_darkframe_loaded = 0;
-std::string darkframe_base_text;
-std::string guider_darkframe_text;
 int guider_pick_star = 0;
-unsigned short guiderwrk_x = 0, guiderwrk_y = 0, guiderwrk_val = 0;
 int start_guider = 0;
 int start_maincam_request = 0;
 
 namespace {
+
+short min_guider_exp = 1, max_guider_exp = 10;  // limits of exp_guider_value (1, 10)
+int guider_exposure_delay = 0;                  // "1 Sec Pause" between continuous frames (0)
+std::string darkframe_base_text;                // exposure of the stored dark frame: value and unit word
+std::string guider_darkframe_text;              // the dark-frame status text
+unsigned short guiderwrk_x = 0, guiderwrk_y = 0, guiderwrk_val = 0;  // pixel under the mouse and its value >> 8
 
 constexpr const char* kHelpCaption = "HVK_Q4_USB - Control QZ Guider Camera";
 constexpr const char* kHelpText =
@@ -314,17 +316,18 @@ void TGHVDialog::EvLButtonUp(int x, int y) {
         messages(40);
         return;
     }
-    int px = x, py = y;
+    // Three searches, each from where the one before put the star.
+    StarPos at{x - kImageX, y - kImageY};
     for (int pass = 0; pass < 3; ++pass) {
-        guider_find_centre(px - kImageX, py - kImageY, guider_imageptr ? guider_imageptr : image_guider_int,
-                           cur_rad);
-        px = guider_xcent + kImageX;
-        py = guider_ycent + kImageY;
+        const Centroid c = guider_find_centre(at.x, at.y, guider_imageptr ? guider_imageptr : image_guider_int,
+                                              cur_rad);
+        record_guider_centre(c);
+        at = shown_guider_centre();
         if (pass == 2) guider_picked_star = 1;
     }
     centre_it = 0;
-    guider_pick_xcent = guider_xcent;
-    guider_pick_ycent = guider_ycent;
+    guider_pick_xcent = at.x;
+    guider_pick_ycent = at.y;
     Refresh();
     char buf[80];
     std::snprintf(buf, sizeof buf, "x position = %5d\ny position = %5d", guider_pick_xcent, guider_pick_ycent);
@@ -355,45 +358,67 @@ void TGHVDialog::EvMouseMove(int x, int y) {
 }
 
 void TGHVDialog::Start() {
+    using K = GuideAct::Kind;
     point_guider_views();
     stopit = 0;
-    HV_autoguider_clear();
-    HV_autoguider_clear();
-    while (!stopit) {
-        show_wait_cursor();
-        HV_guider_camera_read();
-        restore_cursor();
-        guided_image = 1;
-        report_guider_bmp(write_guider_bmp());
-        Refresh();
-        pump_frames();
-        if (stopit) break;
-        platform::beep();
-        if (guider_exposure_delay) {
-            const std::uint32_t end = timeGetTime() + 1000;
-            while (!stopit && static_cast<std::int32_t>(timeGetTime() - end) < 0) {
-                platform::pump([](platform::Press) { stopit = 1; }, 20);
-            }
+    GuiderFramesRun run(guider_exposure_delay != 0);
+    GuideAct a = run.start();
+    while (!a.is(K::End)) {
+        switch (a.kind) {
+            case K::ClearGuider: HV_autoguider_clear(); break;
+            case K::ReadFrame:
+                show_wait_cursor();
+                HV_guider_camera_read();
+                restore_cursor();
+                guided_image = 1;
+                report_guider_bmp(write_guider_bmp());
+                Refresh();
+                pump_frames();
+                break;
+            case K::Beep: platform::beep(); break;
+            case K::Pump:
+                if (a.ms > 0) {
+                    platform::pump([](platform::Press) { stopit = 1; }, static_cast<std::uint32_t>(a.ms));
+                } else {
+                    pump_frames();
+                }
+                break;
+            default: break;
         }
-        pump_frames();
+        GuideEvent ev;
+        ev.stop = stopit != 0;
+        ev.now = timeGetTime();
+        a = run.next(ev);
     }
 }
 
 void TGHVDialog::TakeDarkframe() {
+    using K = GuideAct::Kind;
     point_guider_views();
     guider_darkframe_loaded = 0;
     guider_taking_darkframe = 1;
-    HV_autoguider_clear();
-    HV_guider_camera_read();
-    guider_taking_darkframe = 0;
-    if (!report_guider_bmp(write_guider_bmp())) return;
-    guided_image = 1;
-    std::memcpy(guider_darkframe_int, image_guider_int, sizeof(unsigned short) * kGuiderWidth * kGuiderHeight);
-    char buf[40];
-    const char* unit = exp_guider_range == 'h' ? " hundredth " : exp_guider_range == 't' ? " tenth " : " second ";
-    std::snprintf(buf, sizeof buf, "%2d%s", exp_guider_value, unit);
-    darkframe_base_text = buf;
-    guider_darkframe_loaded = 1;
+    GuiderDarkRun run(exp_guider_range, exp_guider_value);
+    GuideAct a = run.start();
+    while (!a.is(K::End)) {
+        GuideEvent ev;
+        switch (a.kind) {
+            case K::ClearGuider: HV_autoguider_clear(); break;
+            case K::ReadFrame:
+                HV_guider_camera_read();
+                guider_taking_darkframe = 0;
+                ev.ok = report_guider_bmp(write_guider_bmp());
+                break;
+            case K::StoreDark:
+                guided_image = 1;
+                std::memcpy(guider_darkframe_int, image_guider_int,
+                            sizeof(unsigned short) * kGuiderWidth * kGuiderHeight);
+                darkframe_base_text = a.text;
+                guider_darkframe_loaded = 1;
+                break;
+            default: break;
+        }
+        a = run.next(ev);
+    }
 }
 
 void TGHVDialog::UseDefault() {

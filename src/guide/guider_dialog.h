@@ -10,13 +10,8 @@
 class GuiderTrainingRun;
 
 // ---- Dialog state ----
-extern short min_guider_exp, max_guider_exp;   // limits of exp_guider_value (1, 10)
-extern int guider_exposure_delay;              // "1 Sec Pause" between continuous frames (0)
 extern int guider_darkframe_loaded;            // a guider dark frame has been taken
-extern std::string darkframe_base_text;        // exposure of the stored dark frame: value and unit word
-extern std::string guider_darkframe_text;      // the dark-frame status text
 extern int guider_pick_star;                   // the next click on the guider image picks a star
-extern unsigned short guiderwrk_x, guiderwrk_y, guiderwrk_val;  // pixel under the mouse and its value >> 8
 extern int start_guider;                       // "Start Guiding" was pressed: command 890 after closing
 extern int start_maincam_request;              // "Go to Main Camera" was pressed: command 12 after closing
 

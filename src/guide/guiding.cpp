@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "camera/commands.h"
 #include "camera/readout.h"
@@ -12,6 +13,7 @@
 #include "guide/centroid.h"
 #include "guide/guide_graph.h"
 #include "guide/guide_log.h"
+#include "guide/guide_runs.h"
 #include "guide/guide_settings.h"
 #include "guide/guider_bitmap.h"
 #include "guide/guiding_state.h"
@@ -22,13 +24,23 @@
 #include "settings/settings.h"
 
 GuideWindowHooks guide_window_hooks;
-TGInfoDialog* guider_info_window = nullptr;
 
 namespace {
+// The guider information window while one is open.
+TGInfoDialog* guider_info_window = nullptr;
 // The guiding graph under the guider's picture, in dialog units.
 constexpr platform::Rect kGuiderGraph{0, 208, 360, 336};
 GuideGraphView g_guider_graph;
+// The caption of the guider information window.
+char guider_info_caption[80] = "Guiding Info";
+// The last guider pulse lengths with the default values, which the guider
+// information window shows.
+unsigned short slew_time_x = 0, slew_time_y = 0;
+// What runs between two corrections (none unless set).
+GuideBetweenHook g_between;
 }  // namespace
+
+void set_guide_between_hook(GuideBetweenHook hook) { g_between = std::move(hook); }
 
 namespace {
 
@@ -131,46 +143,6 @@ void send_guide_pulse(char dir, int ms) {
     platform::beep();
 }
 
-int guide_telescope(unsigned short* fredptr) {
-    if (find_centre(x1, y1_, fredptr, cur_rad) != 0 || !centre_star_seen()) {
-        guiding = 0;
-        selfguiding = 0;
-        tracking = 0;
-        guide_log_lost(x1 + x1dec * 0.1, y1_ + y1dec * 0.1);
-        return 3;
-    }
-    x3 = guide_error(x1, x1dec, xcent, xcentdec);
-    y3 = guide_error(y1_, y1dec, ycent, ycentdec);
-    const Correction c = main_correction(x3, y3, main_guide_params(main_calibration()), lastslewx, lastslewy);
-    if (c.ra.sent()) send_guide_pulse(c.ra.dir, c.ra.ms);
-    if (c.dec.sent()) send_guide_pulse(c.dec.dir, c.dec.ms);
-    guide_log_correction(xcent + xcentdec * 0.1, ycent + ycentdec * 0.1, c);
-    return 0;
-}
-
-int guider_guide_telescope(unsigned short* /*fredptr*/) {
-    if (guider_find_centre(x1, y1_, imageptr, cur_rad) != 0 || !centre_star_seen()) {
-        guider_guiding_failed = 1;
-        guide_log_lost(x1 + x1dec * 0.1, y1_ + y1dec * 0.1);
-        return 3;
-    }
-    x3 = guide_error(x1, x1dec, guider_xcent, guider_xcentdec);
-    y3 = guide_error(y1_, y1dec, guider_ycent, guider_ycentdec);
-    const GuiderCalibration cal = guider_calibration();
-    Correction c;
-    if (cal.uses_trained()) {
-        c = guider_trained_correction(x3, y3, guider_trained_params(cal), lastslewx, lastslewy);
-    } else {
-        c = guider_default_correction(x3, y3, guider_default_params(cal), lastslewx, lastslewy);
-        if (c.ra.corrected) slew_time_x = static_cast<unsigned short>(c.ra.ms);
-        if (c.dec.corrected) slew_time_y = static_cast<unsigned short>(c.dec.ms);
-    }
-    if (c.ra.sent()) send_guide_pulse(c.ra.dir, c.ra.ms);
-    if (c.dec.sent()) send_guide_pulse(c.dec.dir, c.dec.ms);
-    guide_log_correction(guider_xcent + guider_xcentdec * 0.1, guider_ycent + guider_ycentdec * 0.1, c);
-    return 0;
-}
-
 void guiding_log_end() { guide_log_end(); }
 
 // ---- The guide frame the main training reads ----
@@ -181,9 +153,173 @@ void GuideTelescope() {
     show_frame();
 }
 
+// ---- The drivers of the guiding runs ----
+
+namespace {
+
+// The directions of the last RA and Dec corrections sent to the mount, which
+// the backlash terms follow. They outlast a run, as the mount's gears keep
+// the side they were last driven to.
+char g_last_ra = 'e', g_last_dec = 'n';
+
+CorrectionRule main_rule() {
+    return [](int dx, int dy) {
+        return main_correction(dx, dy, main_guide_params(main_calibration()), g_last_ra, g_last_dec);
+    };
+}
+
+CorrectionRule guider_rule() {
+    return [](int dx, int dy) {
+        const GuiderCalibration cal = guider_calibration();
+        if (cal.uses_trained()) {
+            return guider_trained_correction(dx, dy, guider_trained_params(cal), g_last_ra, g_last_dec);
+        }
+        return guider_default_correction(dx, dy, guider_default_params(cal), g_last_ra, g_last_dec);
+    };
+}
+
+void send_correction(const Correction& c) {
+    if (c.ra.sent()) send_guide_pulse(c.ra.dir, c.ra.ms);
+    if (c.dec.sent()) send_guide_pulse(c.dec.dir, c.dec.ms);
+}
+
+void between_corrections() {
+    if (g_between) g_between();
+}
+
+// The reference and the last error are what the information windows mark and show.
+void show_reference(const GuideRunBase& run) {
+    if (!run.has_reference()) return;
+    x1 = run.reference().x;
+    y1_ = run.reference().y;
+}
+void show_error(const GuideRunBase& run) {
+    x3 = run.dx();
+    y3 = run.dy();
+}
+
+// The main camera's star was lost: guiding, self-guiding and tracking end.
+void main_star_lost(StarPos ref) {
+    guiding = 0;
+    selfguiding = 0;
+    tracking = 0;
+    guide_log_lost(ref.fx(), ref.fy());
+}
+
+void main_correction_sent(const GuideRunBase& run, const GuideAct& a) {
+    show_error(run);
+    send_correction(a.correction);
+    guide_log_correction(a.at.fx(), a.at.fy(), a.correction);
+}
+
+SelfGuideRun g_self({}, main_rule());
+GuiderGuideRun g_guider(guider_rule());
+bool g_self_started = false, g_guider_started = false;
+
+// A step asked for before any start guides on the reference the windows mark.
+StarPos marked_reference() { return {x1, y1_}; }
+
+// Performs the self-guiding run's actions until it yields or ends.
+GuideAct drive_self(GuideAct a) {
+    using K = GuideAct::Kind;
+    for (;;) {
+        GuideEvent ev;
+        switch (a.kind) {
+            case K::Caption: info_set_caption(a.text); break;
+            case K::ReadFrame:
+                read_selfguide_frame();
+                if (a.first) {
+                    first_selfguide = 1;
+                    got_guide_image = 1;
+                }
+                ev.kind = GuideEvent::Kind::Frame;
+                break;
+            case K::ShowFrame: show_frame(); break;
+            case K::UpdateInfo: info_update(); break;
+            case K::Measure: {
+                const Centroid c = find_centre(a.at.x, a.at.y, imageptr, cur_rad);
+                record_centre(c);
+                ev = GuideEvent::measured(c);
+                break;
+            }
+            case K::Lost: main_star_lost(a.at); break;
+            case K::Correct: main_correction_sent(g_self, a); break;
+            case K::Between: between_corrections(); break;
+            case K::Yield:
+            case K::End: return a;
+            default: break;
+        }
+        ev.dark = selfguiding_darkframe != 0;
+        a = g_self.next(ev);
+        show_reference(g_self);
+    }
+}
+
+// Performs the guider run's actions until it yields.
+GuideAct drive_guider(GuideAct a) {
+    using K = GuideAct::Kind;
+    for (;;) {
+        GuideEvent ev;
+        switch (a.kind) {
+            case K::ClearGuider: HV_autoguider_clear(); break;
+            case K::ReadFrame:
+                if (a.show) {
+                    read_guider_frame();
+                    if (!a.first) guided_image = 1;
+                } else {
+                    HV_guider_camera_read();
+                }
+                ev.kind = GuideEvent::Kind::Frame;
+                break;
+            case K::Measure: {
+                // The first search is from the picked star on the guider plane,
+                // the corrections' on the plane being guided.
+                const Centroid c = guider_find_centre(a.at.x, a.at.y, a.first ? guider_imageptr : imageptr, cur_rad);
+                record_guider_centre(c);
+                ev = GuideEvent::measured(c);
+                break;
+            }
+            case K::BeginLog: {
+                const GuiderCalibration cal = guider_calibration();
+                guide_log_begin(GuideLogCamera::Guider, guider_exposure, describe(cal), guider_threshold_text(cal));
+                break;
+            }
+            case K::Caption: guider_caption(a.text); break;
+            case K::UpdateInfo: guider_info_update(); break;
+            case K::ClearMessages:
+                clear_messages(0);
+                if (a.first) got_guide_image = 1;
+                break;
+            case K::Lost:
+                guider_guiding_failed = 1;
+                guide_log_lost(a.at.fx(), a.at.fy());
+                break;
+            case K::Correct: {
+                show_error(g_guider);
+                if (!guider_calibration().uses_trained()) {
+                    if (a.correction.ra.corrected) slew_time_x = static_cast<unsigned short>(a.correction.ra.ms);
+                    if (a.correction.dec.corrected) slew_time_y = static_cast<unsigned short>(a.correction.dec.ms);
+                }
+                send_correction(a.correction);
+                guide_log_correction(a.at.fx(), a.at.fy(), a.correction);
+                break;
+            }
+            case K::Between: between_corrections(); break;
+            case K::Yield:
+            case K::End: return a;
+            default: break;
+        }
+        a = g_guider.next(ev);
+        show_reference(g_guider);
+    }
+}
+
+}  // namespace
+
 // ---- Main-camera guiding ----
 
 void CmStartGuide() {
+    using K = GuideAct::Kind;
     if (telescope == 'n' || !got_hv) {
         messages(55);
         return;
@@ -198,43 +334,68 @@ void CmStartGuide() {
     continuous = 1;
     continuous_delay = 0;
     cur_rad = star_mask;
-    calc_guideframe();
+    const StarPos in_frame = calc_guideframe();
+    xcent = in_frame.x;
+    ycent = in_frame.y;
     end_loop = 0;
-    x1 = xcent;
-    y1_ = ycent;
+    MainGuideRun run(shown_centre(), main_rule());
+    show_reference(run);
     guide_log_begin(GuideLogCamera::Main, exposure, describe(main_calibration()), main_threshold_text());
     bool opened = false;
-    while (continuous) {
-        clear_messages(0);
-        read_guide_frame();
-        if (fst) {
-            if (find_centre(xcent, ycent, image_int, cur_rad) != 0) {
-                continuous = 0;
-                end_loop = 1;
-            } else {
-                find_centre(xcent, ycent, image_int, cur_rad);
+    GuideAct a = run.start();
+    while (!a.is(K::End)) {
+        GuideEvent ev;
+        switch (a.kind) {
+            case K::ReadFrame:
+            case K::Between:
+                // A key press (or the star lost) ended guiding meanwhile.
+                if (!continuous) {
+                    a = run.next(GuideEvent::stopped());
+                    continue;
+                }
+                if (a.is(K::Between)) {
+                    between_corrections();
+                    break;
+                }
+                clear_messages(0);
+                read_guide_frame();
+                ev = GuideEvent::frame(end_loop != 0);
+                break;
+            case K::Measure: {
+                const Centroid c = find_centre(a.at.x, a.at.y, image_int, cur_rad);
+                record_centre(c);
+                ev = GuideEvent::measured(c);
+                break;
             }
-            x1 = xcent;
-            y1_ = ycent;
-            x1dec = xcentdec;
-            y1dec = ycentdec;
-            fst = 0;
-            std::snprintf(info_caption, sizeof info_caption, "%s", "Guiding Info");
-            info_open();
-            opened = true;
-            got_guide_image = 1;
+            case K::OpenInfo:
+                if (a.ending) {
+                    continuous = 0;
+                    end_loop = 1;
+                }
+                std::snprintf(info_caption, sizeof info_caption, "%s", "Guiding Info");
+                info_open();
+                opened = true;
+                got_guide_image = 1;
+                break;
+            case K::ClearMessages: clear_messages(0); break;
+            case K::ShowFrame: show_frame(); break;
+            case K::Lost:
+                main_star_lost(a.at);
+                continuous = 0;
+                break;
+            case K::Correct: main_correction_sent(run, a); break;
+            case K::UpdateInfo: info_update(); break;
+            default: break;
         }
-        clear_messages(0);
-        if (!end_loop) {
-            show_frame();
-            if (guide_telescope(image_int) != 0) continuous = 0;
-            info_update();
-        }
+        // A key press ends guiding even while the message line is cleared.
+        ev.stop = ev.stop || end_loop != 0;
+        a = run.next(ev);
+        show_reference(run);
     }
+    continuous = 0;
     guide_log_end();
-    messages(51);
+    messages(a.message);
     if (opened) info_close();
-    fst = 1;
     end_loop = 0;
     focus_frame_reset();
     xcent = old_xcent;
@@ -259,71 +420,44 @@ int StartSelfGuide() {
     training = 0;
     continuous_delay = 0;
     cur_rad = star_mask;
-    calc_guideframe();
+    const StarPos in_frame = calc_guideframe();
+    xcent = in_frame.x;
+    ycent = in_frame.y;
     end_loop = 0;
-    x1 = xcent;
-    y1_ = ycent;
-    info_set_caption("Guiding Info - stabilising");
-    for (int i = 0; i < 3; ++i) {
-        read_selfguide_frame();
-        if (i == 0) {
-            first_selfguide = 1;
-            got_guide_image = 1;
-        }
-        show_frame();
-        info_update();
-    }
-    if (find_centre(x1, y1_, imageptr, cur_rad) != 0) {
+    g_self = SelfGuideRun(shown_centre(), main_rule());
+    g_self_started = true;
+    show_reference(g_self);
+    if (drive_self(g_self.start()).is(GuideAct::Kind::End)) {
         guiding = 0;
         tracking = 0;
         return 3;
     }
-    x1 = xcent;
-    y1_ = ycent;
-    x1dec = xcentdec;
-    y1dec = ycentdec;
-    info_set_caption("Guiding Info");
-    read_selfguide_frame();
-    find_centre(x1, y1_, imageptr, cur_rad);
-    x1 = xcent;
-    y1_ = ycent;
-    x1dec = xcentdec;
-    y1dec = ycentdec;
     guide_log_begin(GuideLogCamera::Self, selfguiding_exposure, describe(main_calibration()), main_threshold_text());
     return 0;
 }
 
 void SelfGuide() {
-    read_selfguide_frame();
-    if (selfguiding_darkframe) return;
-    show_frame();
-    if (guide_telescope(imageptr) != 0) {
+    if (!g_self_started) {
+        g_self.adopt_reference(marked_reference());
+        g_self_started = true;
+    }
+    if (drive_self(g_self.guide()).is(GuideAct::Kind::End)) {
         selfguiding = 0;
         guiding = 0;
-        return;
     }
-    info_update();
 }
 
 void SwitchSelfGuide() {
-    info_set_caption("Guiding Info - Switching Guiding Frame");
-    first_selfguide = 1;
-    for (int i = 0; i < 2; ++i) {
-        read_selfguide_frame();
-        show_frame();
+    if (!g_self_started) {
+        g_self.adopt_reference(marked_reference());
+        g_self_started = true;
     }
-    auto retake = [] {
-        if (selfguiding_darkframe) return;
-        find_centre(x1, y1_, imageptr, cur_rad);
-        x1 = xcent;
-        y1_ = ycent;
-        x1dec = xcentdec;
-        y1dec = ycentdec;
-    };
-    retake();
-    info_set_caption(selfguiding_darkframe ? "Guiding Info - Darkframe in Progress" : "Guiding Info");
-    read_selfguide_frame();
-    retake();
+    const GuideAct a = g_self.switch_field();
+    info_set_caption(a.text);
+    first_selfguide = 1;
+    GuideEvent ev;
+    ev.dark = selfguiding_darkframe != 0;
+    drive_self(g_self.next(ev));
 }
 
 // ---- Guider-camera guiding ----
@@ -339,53 +473,21 @@ int StartGuiderAutoGuide() {
         return 1;
     }
     guider_caption("Guiding Info - Creating Guiding Frame");
-    auto_guider_training = 0;
     cur_rad = star_mask;
     end_loop = 0;
-    HV_autoguider_clear();
-    HV_autoguider_clear();
-    read_guider_frame();
-    guider_find_centre(guider_pick_xcent, guider_pick_ycent, guider_imageptr, cur_rad);
-    x1 = guider_xcent;
-    y1_ = guider_ycent;
-    x1dec = guider_xcentdec;
-    y1dec = guider_ycentdec;
-    {
-        const GuiderCalibration cal = guider_calibration();
-        guide_log_begin(GuideLogCamera::Guider, guider_exposure, describe(cal), guider_threshold_text(cal));
-    }
-    guider_caption("Guiding Info - stabilising");
-    guider_info_update();
-    clear_messages(0);
-    got_guide_image = 1;
-    if (guider_guide_telescope(guider_imageptr) != 0) guider_guiding_failed = 1;
-    for (int i = 0; i < 2; ++i) {
-        HV_autoguider_clear();
-        read_guider_frame();
-        guided_image = 1;
-        const int r = guider_guide_telescope(guider_imageptr);
-        if (i == 0 && r != 0) guider_guiding_failed = 1;
-        guider_info_update();
-        clear_messages(0);
-    }
-    guider_caption("Guiding Info");
-    guider_info_update();
-    HV_autoguider_clear();
-    HV_guider_camera_read();
-    guider_info_update();
-    clear_messages(0);
+    g_guider = GuiderGuideRun(guider_rule());
+    g_guider_started = true;
+    drive_guider(g_guider.start({guider_pick_xcent, guider_pick_ycent}, shown_guider_centre()));
     return 0;
 }
 
 void GuiderAutoGuide() {
     point_guider_planes();
-    read_guider_frame();
-    guided_image = 1;
-    if (guider_guide_telescope(guider_imageptr) != 0) {
-        guider_guiding_failed = 1;
-    } else {
-        guider_info_update();
+    if (!g_guider_started) {
+        g_guider.adopt_reference(marked_reference());
+        g_guider_started = true;
     }
+    drive_guider(g_guider.guide());
 }
 
 // ---- The guider information window ----
@@ -423,9 +525,10 @@ TGInfoDialog::TGInfoDialog() : TDialog(ginfo_template()) {}
 
 void TGInfoDialog::InfoUpdate() {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%1.1f", guider_xcent + guider_xcentdec * 0.1);
+    const StarPos star = shown_guider_centre();
+    std::snprintf(buf, sizeof buf, "%1.1f", star.x + star.xdec * 0.1);
     SetDlgItemText(kX, buf);
-    std::snprintf(buf, sizeof buf, "%1.1f", guider_ycent + guider_ycentdec * 0.1);
+    std::snprintf(buf, sizeof buf, "%1.1f", star.y + star.ydec * 0.1);
     SetDlgItemText(kY, buf);
     std::snprintf(buf, sizeof buf, "%1.1f", x3 * 0.001);
     SetDlgItemText(kDx, buf);
@@ -480,11 +583,13 @@ void open_guider_info() {
     if (guider_info_window) return;
     guider_info_window = new TGInfoDialog();
     g_guider_graph.Reset();
+    set_guider_graph_viewer(guider_info_window);
     guider_info_window->Create();
 }
 
 void close_guider_info() {
     if (!guider_info_window) return;
+    set_guider_graph_viewer(nullptr);
     guider_info_window->Destroy();
     delete guider_info_window;
     guider_info_window = nullptr;

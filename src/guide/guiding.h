@@ -1,7 +1,10 @@
-// Guiding: the corrections of one frame for the main camera and the guider
-// camera, the main-camera training, main-camera guiding (Start Auto-Guiding),
-// the self-guiding steps the exposure run calls, and guider-camera guiding.
+// Guiding: the drivers of the guiding runs (guide_runs.h) with the camera, the
+// mount link, the windows and the guide log: main-camera guiding (Start
+// Auto-Guiding), the self-guiding steps the exposure run calls, guider-camera
+// guiding; and the main-camera training's commands.
 #pragma once
+#include <functional>
+
 #include "guide/corrections.h"
 #include "platform/dialog.h"
 
@@ -26,20 +29,14 @@ GuiderTrainedParams guider_trained_params(const GuiderCalibration& c);
 // pulse, beep.
 void send_guide_pulse(char dir, int ms);
 
-// One main-camera correction on the guide frame `fredptr`: 0, or 3 when the
-// star is lost (guiding, selfguiding and tracking are then cleared).
-int guide_telescope(unsigned short* fredptr);
-// One guider-camera correction on the plane imageptr points at: 0, or 3 when
-// the star is lost (guider_guiding_failed is then set).
-int guider_guide_telescope(unsigned short* fredptr);
-
 // Command 889: exposes and reads one guide frame into the image plane and shows it.
 void GuideTelescope();
 // "Train Auto-Guiding" (training_loops.cpp): the main-camera training on
 // plane `fredptr`; the command then clears the pick.
 void CmTrainGuide();
 void do_CmTrainGuide(unsigned short* fredptr);
-// "Start Auto-Guiding".
+// "Start Auto-Guiding": guides on the main camera's guide frame until a key
+// press or the star is lost, then shows message 51.
 void CmStartGuide();
 
 // Self-guiding, called by the exposure run: 0 ready, 1 not possible, 3 star not found.
@@ -50,6 +47,12 @@ void SwitchSelfGuide();
 // Guider-camera guiding: 0 ready, 1 not possible.
 int StartGuiderAutoGuide();
 void GuiderAutoGuide();
+
+// What a guiding run does between two corrections, before its next frame:
+// the place where another run may take the mount over and hand it back. None
+// unless set; an empty hook removes it.
+using GuideBetweenHook = std::function<void()>;
+void set_guide_between_hook(GuideBetweenHook hook);
 
 // Ends the guide log's run when one is open (the exposure run calls it when
 // self-guiding or guider guiding ends).
@@ -72,7 +75,5 @@ public:
     void EvPaint(platform::DC& dc) override;
     void InfoUpdate();
 };
-// The guider information window while one is open.
-extern TGInfoDialog* guider_info_window;
 void open_guider_info();
 void close_guider_info();

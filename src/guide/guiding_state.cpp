@@ -12,13 +12,5 @@ int guider_picked_star = 0;
 int guider_pick_xcent = 0, guider_pick_ycent = 0;
 int got_guidercam = 0;
 
-int x1dec = 0, y1dec = 0;
-char lastslewx = 'e', lastslewy = 'n';
-int fst = 1;
-unsigned short slew_time_x = 0, slew_time_y = 0;
-char guider_info_caption[80] = "Guiding Info";
-int auto_guider_training = 0;
-
-int fst_run = 1;
 int guider_trained = 0;
 int guider_use_trained = 0;

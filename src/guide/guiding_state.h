@@ -1,12 +1,13 @@
-// The guiding state: what the guiding loops (guiding.cpp), the guider
+// The guiding state: what the guiding runs (guiding.cpp), the guider
 // camera's dialog, the exposure run's self-guiding and the camera dialogs
-// share while guiding runs.
+// share while guiding runs. The runs keep their own reference, errors and
+// correction directions (guide_runs.h); what is here is shown or chosen by the user.
 #pragma once
 
-extern int x1, y1_;                    // reference position of the guide star in the plane being guided (y1_: the C library owns y1)
-extern int x3, y3;                     // last guiding error in thousandths of a pixel
-extern int got_guide_image;            // a guide frame has been taken
-extern int guided_image;               // a guider frame has been guided on
+extern int x1, y1_;                    // the guide star's reference position the information windows mark (y1_: the C library owns y1)
+extern int x3, y3;                     // the last guiding error the information windows show, thousandths of a pixel
+extern int got_guide_image;            // a guide frame has been taken: the windows mark the reference
+extern int guided_image;               // a guider frame has been taken: the guider windows show it
 extern int first_selfguide;            // the self-guiding frame is (re)started (1)
 extern int switching;                  // the controller is switching the self-guiding frame
 extern int guider_guiding_failed;      // the guider correction lost the star
@@ -15,18 +16,9 @@ extern int guider_picked_star;         // a guider star has been picked
 extern int guider_pick_xcent, guider_pick_ycent;  // where it was picked
 extern int got_guidercam;              // the guider dialog has been used once
 
-// ---- Guiding loops ----
-extern int x1dec, y1dec;               // tenths of the reference position, 0 … 9
-extern char lastslewx, lastslewy;      // directions of the previous RA / Dec correction ('e', 'n')
-extern int fst;                        // main-camera guiding has not taken its first frame (1)
-extern unsigned short slew_time_x, slew_time_y;  // last guider pulse lengths with the default values
-extern char guider_info_caption[80];   // caption of the guider information window
-extern int auto_guider_training;       // guider training runs from the guider information window (0)
-
 // ---- Trainings ----
 // The trainings keep their positions in their step machines (training.h) and
 // the latest guider training in one value (guide_calibration.h); what stays
 // here is the user's state around them.
-extern int fst_run;                    // first main-camera training since start (1)
 extern int guider_trained;             // a guider training has completed
 extern int guider_use_trained;         // guiding is to use it (0; "Use Default" toggles it)

@@ -78,7 +78,6 @@ public:
     // The last position found (-1 before the first) and the positions so far.
     int last_index() const { return last_; }
     StarAt position(int i) const { return pos_[i < 0 ? 0 : i > 7 ? 7 : i]; }
-    StarAt start_point() const { return start_; }
     static constexpr int kSteps = 8;
 
 private:

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The first main-camera training since start wakes the relays.
+int fst_run = 1;
+
 // The letter the link sends for a direction, after the swap options.
 char letter_for(scope::Direction d) {
     switch (d) {
@@ -51,18 +54,19 @@ struct Search {
 
 // The main camera's centroid on `plane` (the guide frame while training).
 Search main_search(StarAt from, const unsigned short* plane, const Search& last) {
-    const CentreResult r = find_centre_result(from.x, from.y, plane, cur_rad);
-    if (r == CentreResult::Found) return {true, {xcent, ycent}, xcentdec, ycentdec};
+    const Centroid c = find_centre(from.x, from.y, plane, cur_rad);
+    record_centre(c);
+    if (c.status == CentroidStatus::Found) return {true, {c.x, c.y}, c.xdec, c.ydec};
     Search kept = last;
-    kept.ok = r == CentreResult::Nothing;
+    kept.ok = c.status == CentroidStatus::Nothing;
     return kept;
 }
 
 // The guider camera's centroid on its plane.
 Search guider_search(StarAt from, const unsigned short* plane, const Search& last) {
-    if (guider_find_centre(from.x, from.y, plane, cur_rad) == 0) {
-        return {true, {guider_xcent, guider_ycent}, guider_xcentdec, guider_ycentdec};
-    }
+    const Centroid c = guider_find_centre(from.x, from.y, plane, cur_rad);
+    record_guider_centre(c);
+    if (c.status != CentroidStatus::Outside) return {true, {c.x, c.y}, c.xdec, c.ydec};
     Search kept = last;
     kept.ok = false;
     return kept;
@@ -88,7 +92,9 @@ void do_CmTrainGuide(unsigned short* fredptr) {
         }
     }
     // The guide frame around the picked star gives the star's place in it.
-    calc_guideframe();
+    const StarPos in_frame = calc_guideframe();
+    xcent = in_frame.x;
+    ycent = in_frame.y;
     guiding = 1;
     training = 1;
     continuous = 0;

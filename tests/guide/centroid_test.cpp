@@ -24,6 +24,9 @@ protected:
         platform::install(&backend);
         binned = 1;
         RZ_binned();
+        // The flags the searches read, as no guiding run leaves them.
+        guiding = tracking = selfguiding = 0;
+        ignore_small = 0;
     }
     void TearDown() override { platform::install(nullptr); }
 
@@ -45,6 +48,26 @@ protected:
         const auto boxes = Boxes(since);
         return boxes.size() == 1 && boxes[0].find(text) != std::string::npos &&
                boxes[0].find(std::string("\"caption\":\"") + caption + "\"") != std::string::npos;
+    }
+
+    // A main-camera search as the guiding runs make it: 1 when it failed
+    // (outside, overexposed), 0 otherwise; the shown centroid takes a found position.
+    static int Search(int x, int y, const unsigned short* plane, int rad) {
+        const ::Centroid c = find_centre(x, y, plane, rad);
+        record_centre(c);
+        return centre_failed(c) ? 1 : 0;
+    }
+    // The search's outcome, the shown centroid taking a found position.
+    static CentroidStatus SearchStatus(int x, int y, const unsigned short* plane, int rad) {
+        const ::Centroid c = find_centre(x, y, plane, rad);
+        record_centre(c);
+        return c.status;
+    }
+    // The same for the guider camera.
+    static int GuiderSearch(int x, int y, const unsigned short* plane, int rad) {
+        const ::Centroid c = guider_find_centre(x, y, plane, rad);
+        record_guider_centre(c);
+        return centre_failed(c) ? 1 : 0;
     }
 
     platform::headless::HeadlessBackend backend;
@@ -70,7 +93,7 @@ TEST_F(Centroid, BoxMustLieInsideThePlane) {
         // A star at the box's centre wherever the box is inside.
         if (c.inside) Put(plane, W, c.x, c.y, 30000);
         xcent = ycent = -1;
-        const int r = find_centre(c.x, c.y, plane.data(), rad);
+        const int r = Search(c.x, c.y, plane.data(), rad);
         if (c.inside) {
             EXPECT_EQ(r, 0);
             EXPECT_EQ(xcent, c.x);
@@ -87,11 +110,11 @@ TEST_F(Centroid, BoxMustLieInsideThePlane) {
 TEST_F(Centroid, RadiusBeyondTheWorkStorageIsRefused) {
     auto plane = Flat(1000);
     Put(plane, width1, 150, 150, 30000);
-    EXPECT_EQ(find_centre(150, 150, plane.data(), kCentreMaxRadius), 0);
+    EXPECT_EQ(Search(150, 150, plane.data(), kCentreMaxRadius), 0);
     EXPECT_EQ(xcent, 150);
     xcent = -1;
-    EXPECT_EQ(find_centre(150, 150, plane.data(), kCentreMaxRadius + 1), 1);
-    EXPECT_EQ(find_centre(150, 150, plane.data(), -1), 1);
+    EXPECT_EQ(Search(150, 150, plane.data(), kCentreMaxRadius + 1), 1);
+    EXPECT_EQ(Search(150, 150, plane.data(), -1), 1);
     EXPECT_EQ(xcent, -1);
 }
 
@@ -102,8 +125,8 @@ TEST_F(Centroid, UniformBoxFindsNothingAndKeepsThePreviousCentroid) {
         selfguiding = self;
         auto plane = Flat(1000);   // background bin 62, threshold 1011
         xcent = 17, ycent = 23, xcentdec = 4, ycentdec = 5;
-        EXPECT_EQ(find_centre_result(100, 100, plane.data(), 8), CentreResult::Nothing);
-        EXPECT_EQ(find_centre(100, 100, plane.data(), 8), 0);
+        EXPECT_EQ(SearchStatus(100, 100, plane.data(), 8), CentroidStatus::Nothing);
+        EXPECT_EQ(Search(100, 100, plane.data(), 8), 0);
         EXPECT_EQ(xcent, 17);
         EXPECT_EQ(ycent, 23);
         EXPECT_EQ(xcentdec, 4);
@@ -121,7 +144,7 @@ TEST_F(Centroid, UniformBoxFindsNothingAndKeepsThePreviousCentroid) {
     selfguiding = 0;
     auto plane = Flat(1000);
     Put(plane, width1, 103, 98, 1012);
-    EXPECT_EQ(find_centre(100, 100, plane.data(), 8), 0);
+    EXPECT_EQ(Search(100, 100, plane.data(), 8), 0);
     EXPECT_EQ(xcent, 103);
     EXPECT_EQ(ycent, 98);
 }
@@ -144,7 +167,7 @@ TEST_F(Centroid, SaturatedBoxIsOverexposed) {
         auto plane = Flat(c.background);
         Put(plane, width1, 104, 100, c.peak);
         xcent = -1;
-        const int r = find_centre(100, 100, plane.data(), 8);
+        const int r = Search(100, 100, plane.data(), 8);
         if (c.overexposed) {
             EXPECT_EQ(r, 1);
             EXPECT_EQ(xcent, -1);
@@ -166,7 +189,7 @@ TEST_F(Centroid, SingleBrightPixelGivesTenthsOrRounds) {
             selfguiding = tenths;
             auto plane = Flat(1000);
             Put(plane, width1, x0 + c, y0 + r, 30000);
-            ASSERT_EQ(find_centre(100, 120, plane.data(), rad), 0);
+            ASSERT_EQ(Search(100, 120, plane.data(), rad), 0);
             auto expect = [&](int cell, int got, int dec) {
                 if (!tenths) {
                     EXPECT_EQ(got, cell);
@@ -190,7 +213,7 @@ TEST_F(Centroid, IgnoreSmallRoundsEvenWhenSelfGuiding) {
     ignore_small = 1;
     auto plane = Flat(1000);
     Put(plane, width1, 105, 117, 30000);
-    ASSERT_EQ(find_centre(100, 120, plane.data(), 8), 0);
+    ASSERT_EQ(Search(100, 120, plane.data(), 8), 0);
     EXPECT_EQ(xcent, 105);
     EXPECT_EQ(ycent, 117);
     EXPECT_EQ(xcentdec, 0);
@@ -202,7 +225,7 @@ TEST_F(Centroid, TwoPixelStarLandsBetweenItsPixels) {
     auto plane = Flat(1000);
     Put(plane, width1, 100, 100, 20000);
     Put(plane, width1, 101, 100, 20000);
-    ASSERT_EQ(find_centre(100, 100, plane.data(), 8), 0);
+    ASSERT_EQ(Search(100, 100, plane.data(), 8), 0);
     EXPECT_EQ(xcent, 100);
     EXPECT_EQ(xcentdec, 4);   // 100.5 less the accumulators' start of 1
     EXPECT_EQ(ycent, 99);
@@ -215,7 +238,7 @@ TEST_F(Centroid, DimUniformBoxGivesBoxOriginPlusOne) {
             SCOPED_TRACE(testing::Message() << "level " << level << (tenths ? " tenths" : " rounded"));
             selfguiding = tenths;
             auto plane = Flat(level);
-            ASSERT_EQ(find_centre_result(60, 70, plane.data(), 9), CentreResult::Found);
+            ASSERT_EQ(SearchStatus(60, 70, plane.data(), 9), CentroidStatus::Found);
             EXPECT_EQ(xcent, 60 - 9 + 1);
             EXPECT_EQ(ycent, 70 - 9 + 1);
             EXPECT_EQ(xcentdec, 0);
@@ -233,7 +256,7 @@ TEST_F(Centroid, GuideFrameUsesRowStride128) {
         tracking = !mode;
         auto plane = Flat(1000);
         Put(plane, 128, 40, 50, 30000);
-        ASSERT_EQ(find_centre(42, 47, plane.data(), 8), 0);
+        ASSERT_EQ(Search(42, 47, plane.data(), 8), 0);
         if (mode) {   // guiding: tenths
             EXPECT_EQ(xcent, 39);
             EXPECT_EQ(xcentdec, 9);
@@ -244,9 +267,9 @@ TEST_F(Centroid, GuideFrameUsesRowStride128) {
             EXPECT_EQ(ycent, 50);
         }
         // The frame ends at column 127, though the binned plane is 376 wide.
-        EXPECT_EQ(find_centre(119, 50, plane.data(), 8), 0);
+        EXPECT_EQ(Search(119, 50, plane.data(), 8), 0);
         EXPECT_TRUE(OneBox(kCentreNothing, kCentreCaption, seen));
-        EXPECT_EQ(find_centre(120, 50, plane.data(), 8), 1);
+        EXPECT_EQ(Search(120, 50, plane.data(), 8), 1);
         EXPECT_TRUE(OneBox(kCentreOutside, kCentreCaption, seen + 1));
     }
 }
@@ -258,19 +281,30 @@ protected:
     static std::vector<unsigned short> GuiderFlat(unsigned short level) {
         return std::vector<unsigned short>(kGuiderSamples, level);
     }
+    // Sets the guider centroid shown, as a search that found it would.
+    static void ShowGuider(StarPos at) {
+        ::Centroid c;
+        c.status = CentroidStatus::Found;
+        c.x = at.x;
+        c.y = at.y;
+        c.xdec = at.xdec;
+        c.ydec = at.ydec;
+        record_guider_centre(c);
+    }
+    static StarPos G() { return shown_guider_centre(); }
 };
 
 TEST_F(GuiderCentroid, BoxMustLieInsideTheGuiderPlane) {
     auto plane = GuiderFlat(1000);
     Put(plane, kGuiderWidth, 491, 281, 30000);
-    EXPECT_EQ(guider_find_centre(491, 281, plane.data(), 8), 0);
-    EXPECT_EQ(guider_xcent, 490);
-    EXPECT_EQ(guider_xcentdec, 9);
+    EXPECT_EQ(GuiderSearch(491, 281, plane.data(), 8), 0);
+    EXPECT_EQ(G().x, 490);
+    EXPECT_EQ(G().xdec, 9);
     EXPECT_TRUE(Boxes().empty());
-    guider_xcent = -1;
-    EXPECT_EQ(guider_find_centre(492, 100, plane.data(), 8), 1);
-    EXPECT_EQ(guider_find_centre(100, 7, plane.data(), 8), 1);
-    EXPECT_EQ(guider_xcent, -1);
+    ShowGuider({-1, 0});
+    EXPECT_EQ(GuiderSearch(492, 100, plane.data(), 8), 1);
+    EXPECT_EQ(GuiderSearch(100, 7, plane.data(), 8), 1);
+    EXPECT_EQ(G().x, -1);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].find(kCentreOutside), std::string::npos);
@@ -284,12 +318,12 @@ TEST_F(GuiderCentroid, EmptyBoxGivesOriginPlusOneWithoutABox) {
         SCOPED_TRACE(level);
         auto plane = GuiderFlat(level);
         Put(plane, kGuiderWidth, 205, 150, static_cast<unsigned short>(level - 900));
-        guider_xcentdec = guider_ycentdec = 7;
-        EXPECT_EQ(guider_find_centre(200, 150, plane.data(), 10), 0);
-        EXPECT_EQ(guider_xcent, 200 - 10 + 1);
-        EXPECT_EQ(guider_ycent, 150 - 10 + 1);
-        EXPECT_EQ(guider_xcentdec, 0);
-        EXPECT_EQ(guider_ycentdec, 0);
+        ShowGuider({0, 0, 7, 7});
+        EXPECT_EQ(GuiderSearch(200, 150, plane.data(), 10), 0);
+        EXPECT_EQ(G().x, 200 - 10 + 1);
+        EXPECT_EQ(G().y, 150 - 10 + 1);
+        EXPECT_EQ(G().xdec, 0);
+        EXPECT_EQ(G().ydec, 0);
     }
     EXPECT_TRUE(Boxes().empty());
 }
@@ -313,15 +347,15 @@ TEST_F(GuiderCentroid, FaintStarsAreBrightenedFourfold) {
         auto plane = GuiderFlat(0);
         Put(plane, kGuiderWidth, x0 + 3, y0 + 4, c.left);
         Put(plane, kGuiderWidth, x0 + 9, y0 + 4, c.right);
-        ASSERT_EQ(guider_find_centre(300, 200, plane.data(), rad), 0);
+        ASSERT_EQ(GuiderSearch(300, 200, plane.data(), rad), 0);
         const long avg = (c.wl + c.wr) / (n * n);
         const long a = 1 + (c.wl - avg) + (c.wr - avg);
         const double xf = static_cast<double>(1 + 3 * (c.wl - avg) + 9 * (c.wr - avg)) / a;
         const double yf = static_cast<double>(1 + 4 * (c.wl - avg) + 4 * (c.wr - avg)) / a;
-        EXPECT_EQ(guider_xcent - x0, static_cast<int>(xf));
-        EXPECT_EQ(guider_xcentdec, static_cast<int>(xf * 10) - 10 * static_cast<int>(xf));
-        EXPECT_EQ(guider_ycent - y0, static_cast<int>(yf));
-        EXPECT_EQ(guider_ycentdec, static_cast<int>(yf * 10) - 10 * static_cast<int>(yf));
+        EXPECT_EQ(G().x - x0, static_cast<int>(xf));
+        EXPECT_EQ(G().xdec, static_cast<int>(xf * 10) - 10 * static_cast<int>(xf));
+        EXPECT_EQ(G().y - y0, static_cast<int>(yf));
+        EXPECT_EQ(G().ydec, static_cast<int>(yf * 10) - 10 * static_cast<int>(yf));
     }
 }
 
@@ -330,11 +364,11 @@ TEST_F(GuiderCentroid, GuiderSearchIgnoresTheMainPlaneFlags) {
     tracking = 1;
     auto plane = GuiderFlat(1000);
     Put(plane, kGuiderWidth, 400, 250, 40000);
-    ASSERT_EQ(guider_find_centre(398, 252, plane.data(), 8), 0);
-    EXPECT_EQ(guider_xcent, 399);
-    EXPECT_EQ(guider_xcentdec, 9);
-    EXPECT_EQ(guider_ycent, 249);
-    EXPECT_EQ(guider_ycentdec, 9);
+    ASSERT_EQ(GuiderSearch(398, 252, plane.data(), 8), 0);
+    EXPECT_EQ(G().x, 399);
+    EXPECT_EQ(G().xdec, 9);
+    EXPECT_EQ(G().y, 249);
+    EXPECT_EQ(G().ydec, 9);
 }
 
 // ---- Guide frame ----
@@ -363,19 +397,20 @@ TEST_F(Centroid, GuideFramePlacement) {
         xcent = 11;
         ycent = 12;
         tracking = 0;
-        calc_guideframe();
+        const StarPos at = calc_guideframe();
         EXPECT_EQ(focus_x, c.focus_x);
         EXPECT_EQ(focus_y, c.focus_y);
         // The frame starts on an even column and a row that is a multiple of ten.
-        EXPECT_EQ(xcent, c.star_x + c.focus_x % 2);
-        EXPECT_EQ(ycent, c.star_y - c.focus_y % 10);
-        EXPECT_EQ(drawx, xcent);
-        EXPECT_EQ(drawy, ycent);
+        EXPECT_EQ(at.x, c.star_x + c.focus_x % 2);
+        EXPECT_EQ(at.y, c.star_y - c.focus_y % 10);
+        EXPECT_EQ(at.xdec, 0);
+        EXPECT_EQ(at.ydec, 0);
+        // The shown centroid is saved and left to the caller.
         EXPECT_EQ(old_xcent, 11);
         EXPECT_EQ(old_ycent, 12);
+        EXPECT_EQ(xcent, 11);
+        EXPECT_EQ(ycent, 12);
         EXPECT_EQ(tracking, 1);
-        EXPECT_EQ(focus_width1, 64);
-        EXPECT_EQ(focus_height1, 64);
     }
     EXPECT_TRUE(Boxes().empty());
 }
@@ -383,9 +418,9 @@ TEST_F(Centroid, GuideFramePlacement) {
 TEST_F(Centroid, GuideFrameAlignmentCorrections) {
     pick_xcent = 139;   // focus_x 75: one column to the right
     pick_ycent = 279;   // field row 139, focus_y 75: five rows up
-    calc_guideframe();
-    EXPECT_EQ(xcent, 139 - 75 + 1);
-    EXPECT_EQ(ycent, 139 - 75 - 5);
+    const StarPos at = calc_guideframe();
+    EXPECT_EQ(at.x, 139 - 75 + 1);
+    EXPECT_EQ(at.y, 139 - 75 - 5);
 }
 
 TEST_F(Centroid, GuideFrameDebugMessage) {
@@ -405,15 +440,15 @@ TEST_F(Centroid, GuideFrameDebugMessage) {
 TEST_F(Centroid, StarIsFoundWhereTheGuideFramePutIt) {
     pick_xcent = 333;
     pick_ycent = 401;
-    calc_guideframe();
+    const StarPos at = calc_guideframe();
     // The camera's frame: field row of the star minus focus_y, column minus focus_x,
     // shifted as the camera's alignment shifts it.
     auto frame = Flat(1000);
-    Put(frame, 128, drawx, drawy, 30000);
+    Put(frame, 128, at.x, at.y, 30000);
     ASSERT_EQ(tracking, 1);
-    ASSERT_EQ(find_centre(xcent, ycent, frame.data(), 8), 0);
-    EXPECT_EQ(xcent, drawx);
-    EXPECT_EQ(ycent, drawy);
+    const ::Centroid c = find_centre(at.x, at.y, frame.data(), 8);
+    ASSERT_EQ(c.status, CentroidStatus::Found);
+    EXPECT_EQ(position_of(c), at);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "camera/commands.h"
 #include "support/guiding_session.h"
@@ -46,6 +48,25 @@ TEST_P(ClosedLoop, GuidedRmsIsUnderAThirdOfUnguided) {
     EXPECT_GT(r.samples, 500);
     EXPECT_GT(r.pulses, 10);
     EXPECT_LT(r.rms, unguided / 3.0) << "guided " << r.rms << " px, unguided " << unguided << " px";
+}
+
+// What runs between two corrections is called once between every two guide
+// frames, while guiding is still on, for each way of guiding.
+TEST_P(ClosedLoop, BetweenHookRunsBetweenTwoFrames) {
+    Rig rig;
+    Prepare(GetParam());
+    std::vector<std::uint64_t> reads;
+    bool guiding_on = true;
+    set_guide_between_hook([&] {
+        reads.push_back(rig.device().read_count());
+        guiding_on = guiding_on && (guiding || selfguiding || guider_guiding_standalone);
+    });
+    const Result r = rig.Run(GetParam(), 2);
+    set_guide_between_hook({});
+    EXPECT_FALSE(r.lost);
+    EXPECT_GT(reads.size(), 10u);
+    EXPECT_TRUE(guiding_on);
+    for (std::size_t i = 1; i < reads.size(); ++i) EXPECT_GT(reads[i], reads[i - 1]) << "call " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClosedLoop, ::testing::Values(Mode::Main, Mode::Self, Mode::Guider),
@@ -130,7 +151,9 @@ TEST(ClosedLoopSession, TrainThenGuideTenMinutesThenAKeyEndsIt) {
     EXPECT_FALSE(r.lost);
     EXPECT_NE(rig.LastBox().find("Guiding Terminated"), std::string::npos);
     EXPECT_EQ(guiding, 0);
-    EXPECT_EQ(fst, 1);
+    // The frame placement is undone: the guide frame back at its focus place.
+    EXPECT_EQ(focus_x, 312);
+    EXPECT_EQ(focus_y, 65);
     EXPECT_GT(r.pulses, 10);
 }
 

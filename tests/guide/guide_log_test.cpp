@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -35,7 +37,11 @@ Correction Pulsed(int dx, int dy) {
 
 class GuideLog : public ::testing::Test {
 protected:
-    void SetUp() override { platform::install(&backend); }
+    void SetUp() override {
+        platform::install(&backend);
+        // Each test starts the night's file afresh, whatever guiding ran before.
+        std::remove((platform::data_root() + "/guidelogs/" + guide_log_name(platform::calendar_now())).c_str());
+    }
     void TearDown() override { platform::install(nullptr); }
     platform::headless::HeadlessBackend backend;
 };

@@ -34,6 +34,14 @@ protected:
         platform::install_camera_bus(bus.get());
         CollectingUSBHidInfo();
         ASSERT_EQ(got_hv, 1);
+        // The dialog's state as the program starts with it, whatever ran before.
+        exp_guider_range = 's';
+        exp_guider_value = 1;
+        guider_use_darkframe = 0;
+        guider_use_median = 1;
+        guider_darkframe_loaded = 0;
+        guider_picked_star = 0;
+        guider_pick_star = 0;
     }
     void TearDown() override {
         release_camera_channel();
@@ -175,8 +183,8 @@ TEST_F(GuiderDialog, PickingAStarCentroidsItOntoTheStar) {
     });
     EXPECT_EQ(guider_picked_star, 1);
     EXPECT_EQ(guider_pick_star, 0);
-    EXPECT_NEAR(guider_pick_xcent + guider_xcentdec / 10.0, 200.0, 1.0);
-    EXPECT_NEAR(guider_pick_ycent + guider_ycentdec / 10.0, 100.0, 1.0);
+    EXPECT_NEAR(guider_pick_xcent + shown_guider_centre().xdec / 10.0, 200.0, 1.0);
+    EXPECT_NEAR(guider_pick_ycent + shown_guider_centre().ydec / 10.0, 100.0, 1.0);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_NE(Boxes().back().find("x position =  "), std::string::npos) << Boxes().back();
 }

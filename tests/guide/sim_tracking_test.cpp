@@ -79,13 +79,16 @@ TEST_P(SimPick, PickedStarIsCentroidedWhereTheSimulatorPutIt) {
     const double want_x = binned ? star_x / 2 - 0.5 : star_x - 0.5;
     const double want_y = binned ? star_y / 2 - 0.5 : star_y - 0.5;
     int x = static_cast<int>(want_x) + 2, y = static_cast<int>(want_y) - 2;   // a click near it
+    StarPos found;
     for (int pass = 0; pass < 3; ++pass) {
-        ASSERT_EQ(find_centre_result(x, y, image_int, star_mask), CentreResult::Found);
-        x = xcent;
-        y = ycent;
+        const Centroid c = find_centre(x, y, image_int, star_mask);
+        ASSERT_EQ(c.status, CentroidStatus::Found);
+        found = position_of(c);
+        x = found.x;
+        y = found.y;
     }
-    EXPECT_NEAR(Centre(xcent, xcentdec), want_x, 0.3);
-    EXPECT_NEAR(Centre(ycent, ycentdec), want_y, 0.3);
+    EXPECT_NEAR(Centre(found.x, found.xdec), want_x, 0.3);
+    EXPECT_NEAR(Centre(found.y, found.ydec), want_y, 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometry, SimPick, ::testing::Values(1, 0),
@@ -130,9 +133,10 @@ TEST_F(SimCentroid, TrackedAccumulationOfADriftingFieldLinesTheFramesUp) {
     for (int k = 0; k < 3; ++k) plain += at(frames[k].data(), star_x[2], star_y[2]);
     EXPECT_LT(plain, stacked * 2 / 3);
     // The sum's own centroid is the last frame's star.
-    ASSERT_EQ(find_centre_result(star_x[2], star_y[2], image_int, star_mask), CentreResult::Found);
-    EXPECT_EQ(xcent, star_x[2]);
-    EXPECT_EQ(ycent, star_y[2]);
+    const Centroid c = find_centre(star_x[2], star_y[2], image_int, star_mask);
+    ASSERT_EQ(c.status, CentroidStatus::Found);
+    EXPECT_EQ(c.x, star_x[2]);
+    EXPECT_EQ(c.y, star_y[2]);
     // The trial plane holds the same sum for the next frame.
     EXPECT_TRUE(std::equal(image_int, image_int + intlength, trial_int));
 }

@@ -36,12 +36,8 @@ TEST_P(StarSeen, PeakMustStandAQuarterAboveTheThreshold) {
         for (int x = 40; x < 90; ++x)
             if ((x + y) % 2) plane[static_cast<std::size_t>(y) * stride + x] += c.noise;
     plane[static_cast<std::size_t>(64) * stride + 64] += c.star;
-    if (c.guider) {
-        guider_find_centre(64, 64, plane.data(), 8);
-    } else {
-        find_centre(64, 64, plane.data(), 8);
-    }
-    EXPECT_EQ(centre_star_seen(), c.seen) << "peak " << centre_peak << " thresh " << centre_thresh;
+    const Centroid found = c.guider ? guider_find_centre(64, 64, plane.data(), 8) : find_centre(64, 64, plane.data(), 8);
+    EXPECT_EQ(star_seen(found), c.seen) << "peak " << found.peak << " thresh " << found.threshold;
 }
 
 INSTANTIATE_TEST_SUITE_P(

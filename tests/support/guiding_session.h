@@ -154,10 +154,11 @@ public:
         HV_guider_camera_read();
         const unsigned short* p = image_guider_int;
         const long at = std::max_element(p, p + 145000) - p;
-        guider_find_centre(static_cast<int>(at % 500), static_cast<int>(at / 500), p, cur_rad);
+        const Centroid c = guider_find_centre(static_cast<int>(at % 500), static_cast<int>(at / 500), p, cur_rad);
+        record_guider_centre(c);
         guider_picked_star = 1;
-        guider_pick_xcent = guider_xcent;
-        guider_pick_ycent = guider_ycent;
+        guider_pick_xcent = c.x;
+        guider_pick_ycent = c.y;
     }
 
     // Starts measuring: the star's position now is the reference.
