@@ -12,6 +12,7 @@
 #include "capture/focus_assistant.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/figures.h"
 #include "platform/host.h"
 #include "scope/mount_link.h"
@@ -210,3 +211,10 @@ std::vector<CommandEntry> focus_commands() {
          "Step the focuser through focus, fit the V-curve and go to best focus"},
     };
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_requested, g_running};
+}  // namespace

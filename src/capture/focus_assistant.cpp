@@ -7,6 +7,7 @@
 #include "capture/autofocus_loop.h"
 #include "camera/readout.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/figures.h"
 
 namespace {
@@ -281,3 +282,10 @@ StarSize measure_focus_frame(const unsigned short* frame) {
     }
     return find_star_size({frame, kFocusSize, kFocusSize}, o);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_assistant, g_over_camera_dialog};
+}  // namespace
