@@ -1,7 +1,9 @@
 // Every test process gets a data folder of its own, made when the process
 // starts and removed when it ends, so tests that run side by side never share
-// settings, display files or auto-saved images; and the settings file's table
-// is installed, as the program installs it.
+// settings, display files or auto-saved images; a folder of its own for the
+// camera interface's lock files, so a device one test process opens is not
+// "in use" for another; and the settings file's table is installed, as the
+// program installs it.
 //
 // Every test then starts as if the process were new, whatever ran before it:
 // the program's state is put back to its defaults (reset_program_state()), the
@@ -25,7 +27,8 @@
 namespace {
 
 // The variables the program and the tests read or set.
-constexpr const char* kEnvironment[] = {"HVK_R4_ROOT", "HVK_R4_GUIDE", "HOME", "XDG_DATA_HOME", "TZ"};
+constexpr const char* kEnvironment[] = {"HVK_R4_ROOT", "HVK_R4_GUIDE", "HVK_R4_LOCK_DIR", "HOME",
+                                        "XDG_DATA_HOME", "TZ"};
 
 class FreshStart : public ::testing::EmptyTestEventListener {
 public:
@@ -55,8 +58,10 @@ private:
 
 struct TestRoot {
     ScratchDir dir{"hvk_test"};
+    ScratchDir locks{"hvk_test_locks"};
     TestRoot() {
         ::setenv("HVK_R4_ROOT", dir.str().c_str(), 1);
+        ::setenv("HVK_R4_LOCK_DIR", locks.str().c_str(), 1);
         // As the program does when it starts: the settings file's table.
         install_program_settings_rows();
         // The listeners own what is appended.
