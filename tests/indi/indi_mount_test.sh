@@ -155,15 +155,27 @@ case_pulse() {
   start_server
   slew_home
   printf '%s\n' "$(setup_lines)" | run_program   # the link's settings, as the user sets them
-  local before after moved
+  local before after moved north
   before=$(getn "$MOUNT.EQUATORIAL_EOD_COORD.DEC" | cut -d= -f2)
+  # Like a German mount, the simulator drives its declination axis the other
+  # way in the sky when it is on the west side of the pier, which it is for
+  # half of each day at the starting place: a pulse "north" moves the mount
+  # north on the east side and south on the west side.
+  north=1
+  [ "$(getn "$MOUNT.TELESCOPE_PIER_SIDE.PIER_WEST" | cut -d= -f2)" = On ] && north=-1
   timeout 30 "$PROBE" pulse n 2000 >"$WORK/probe.txt" 2>&1 || fail "the pulse failed: $(cat "$WORK/probe.txt")"
-  sleep 1.5   # the simulator reports its place once a second
+  # The simulator moves the mount in its timer ticks and reports the place in
+  # the tick that ends the pulse: wait until it says the pulse is over and its
+  # place report is as new as that (both are stamped to the second).
+  waitfor "\"$MOUNT.TELESCOPE_TIMED_GUIDE_NS._STATE\" != 2 &&
+    \"$MOUNT.EQUATORIAL_EOD_COORD._TS\" >= \"$MOUNT.TELESCOPE_TIMED_GUIDE_NS._TS\"" 10 ||
+    fail "the simulator did not report the end of the pulse"
   after=$(getn "$MOUNT.EQUATORIAL_EOD_COORD.DEC" | cut -d= -f2)
-  moved=$(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.2f", (a - b) * 3600 }')
-  # Half the sidereal rate for 2 s: 15.04 arc seconds north.
-  echo "a 2000 ms pulse north moved the mount $moved arcsec"
-  near "$moved" 15.04 1 || fail "a 2000 ms pulse north moved the mount $moved arcsec (before $before, after $after)"
+  moved=$(awk -v a="$after" -v b="$before" -v n="$north" 'BEGIN { printf "%.2f", (a - b) * 3600 * n }')
+  # Half the sidereal rate for 2 s: 15.04 arc seconds the way "north" drives.
+  echo "a 2000 ms pulse north moved the mount $moved arcsec the way north drives it (pier side $north)"
+  near "$moved" 15.04 1 ||
+    fail "a 2000 ms pulse north moved the mount $moved arcsec the way north drives it (before $before, after $after)"
 }
 
 case_move() {
