@@ -7,7 +7,8 @@
 // remembers the values they hold when the program starts, so the defaults are
 // written once, at the definitions. What a StateDefaults cannot restore (a
 // static local, a window the owner holds) is put back by a function of the
-// owner's, registered with on_reset_program_state().
+// owner's, registered with on_reset_program_state(). Being in the same file as
+// the variables, the registration is linked in exactly when they are.
 #pragma once
 #include <functional>
 #include <memory>

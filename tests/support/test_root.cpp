@@ -28,7 +28,7 @@ namespace {
 
 // The variables the program and the tests read or set.
 constexpr const char* kEnvironment[] = {"HVK_R4_ROOT", "HVK_R4_GUIDE", "HVK_R4_LOCK_DIR", "HOME",
-                                        "XDG_DATA_HOME", "TZ"};
+                                        "XDG_DATA_HOME", "TZ", "QT_QPA_PLATFORM"};
 
 class FreshStart : public ::testing::EmptyTestEventListener {
 public:
