@@ -10,6 +10,7 @@
 #include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "core/window.h"
 #include "display/display.h"
 #include "files/file_commands.h"
@@ -215,3 +216,10 @@ void TBLDialog::BlinkKill() {
     blinking = 0;
     Destroy();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    blink_align, blink_aligned, blink_shift_x, blink_shift_y, comparison_loaded, g_blink};
+}  // namespace

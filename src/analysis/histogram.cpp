@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/state_reset.h"
 #include "platform/host.h"
 #include "display/histogram_values.h"
 
@@ -116,3 +117,10 @@ void THistDialog::HistDraw(platform::DC& dc) {
     }
     dc.DrawText(workfld2, platform::Rect{270, 2, 350, 270}, platform::TextAlign::Left);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    hist_already, workfld2, g_hist};
+}  // namespace

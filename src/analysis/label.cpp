@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/image_change.h"
 #include "files/fits.h"
 #include "platform/host.h"
@@ -220,3 +221,10 @@ void label_image() {
     if (dialog.Execute() != platform::IDOK) return;
     change_image(nullptr, [](unsigned short* plane, unsigned short*) { do_label_image(auto_date, txtbuffer, plane); });
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    auto_FITS_date, auto_date, txtbuffer};
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display_window.h"
 #include "display/mouse.h"
 #include "platform/host.h"
@@ -284,3 +285,11 @@ void TPHDialog::Dialog10Help() {
     platform::message_box("Select the value you wish to record when you next press the left mouse button",
                           "HVK_R4 - Control Photometry", platform::Buttons::Ok, platform::Icon::Information);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    TPH, back_sat, back_select, back_val, back_x, back_y, comp_sat, comp_val, comp_x, comp_y,
+    mast_val, mast_x, mast_y, obj_sat, obj_val, obj_x, obj_y, ph_object, g_ph};
+}  // namespace

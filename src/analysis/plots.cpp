@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display_window.h"
 #include "analysis/photometry.h"
 #include "display/mouse.h"
@@ -220,3 +221,10 @@ void T3DDialog::Dialog11Help() {
     platform::message_box("This shows a 3-D Intensity Plot of the values in the current main window.",
                           "HVK_R4 - 3-D Plot", platform::Buttons::Ok, platform::Icon::Information);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    TRH, externptr, intensity_plot, g_3d, g_row};
+}  // namespace

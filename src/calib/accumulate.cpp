@@ -6,6 +6,7 @@
 #include "core/planes.h"
 #include "core/state.h"
 #include "calib/star_centre.h"
+#include "core/state_reset.h"
 
 int slew_sum_alt = 0;
 int slew_sum_average = 0;
@@ -236,3 +237,11 @@ short slew_accumulate(unsigned short* fredptr, unsigned short* trialptr, int& re
     copy_image(fredptr, trialptr);
     return kAccumAdded;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    colsum_1, colsum_2, merge_x, merge_y, orig_avg, orig_max, orig_x, orig_y, rowsum_1, rowsum_2,
+    slew_sum_alt, slew_sum_average};
+}  // namespace

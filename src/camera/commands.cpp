@@ -7,6 +7,7 @@
 #include "camera/transport.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/serial_trace.h"
 
 int filter_wheel_comport = 2;
@@ -218,3 +219,11 @@ void change_filterbox_filter() {
     data[4] = '\0';
     WriteSerial(filter_wheel_comport, data, 4);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    Filterbox_Filter, Filterbox_Filter_Name, Max_Filters, Noctlinkcommand, filter_wheel,
+    filter_wheel_comport, move_error, scope_error, selfguiding_exposure};
+}  // namespace

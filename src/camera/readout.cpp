@@ -9,6 +9,7 @@
 #include "camera/commands.h"
 #include "camera/exposure_call.h"
 #include "camera/transport.h"
+#include "core/state_reset.h"
 #include "imaging/conditional_median.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -304,3 +305,11 @@ void HV_guider_camera_read() {
     if (guider_use_median && guider_trialptr) guider_noise_filter(guider_imageptr, guider_trialptr);
     if (guider_stretch != 8) apply_gain(guider_imageptr, kGuiderSamplesRead, guider_gain_factor(guider_stretch));
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    exp_guider_range, exp_guider_value, guider_exposure, guider_stretch, guider_taking_darkframe,
+    guider_use_darkframe, guider_use_median, max_value};
+}  // namespace

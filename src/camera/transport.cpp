@@ -10,6 +10,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/camera_channel.h"
 #include "platform/host.h"
 
@@ -147,3 +148,10 @@ int ReceiveBlock() {
     BytesReturned = got;
     return 1;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    HidDeviceData, g_handles_opened, g_channel};
+}  // namespace

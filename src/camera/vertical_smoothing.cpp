@@ -3,6 +3,7 @@
 #include "core/planes.h"
 #include "core/history.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 
 int venetian_flipflop = 0;
 
@@ -37,3 +38,10 @@ void venetian_pass(unsigned short* plane, const unsigned short* copy) {
         }
     }
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    venetian_flipflop};
+}  // namespace

@@ -12,6 +12,7 @@
 #include "capture/focus_assistant.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/figures.h"
 #include "platform/host.h"
 #include "scope/mount_link.h"
@@ -211,3 +212,10 @@ std::vector<CommandEntry> focus_commands() {
         {CM_AUTOFOCUS_STOP, MenuId::Internal, 148, "", false, stop_autofocus, nullptr, "stop_autofocus", ""},
     };
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_requested, g_running};
+}  // namespace

@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "core/planes.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "core/window.h"
 #include "display/display.h"
 #include "files/auto_save.h"
@@ -749,3 +750,12 @@ void HV_Control() {
     run_stop_hook = nullptr;
     run_in_progress = 0;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    darkframes, focus_wait, highres21_selfguide, last_selfguided, pick_star_save, selfguiding21,
+    selfguiding_exp_range, selfguiding_exp_value, selfguidingframes, selfguidinghigh,
+    start_autoguidercam, start_maincam, g_dark_applied, g_flat_applied, g_params, g_control};
+}  // namespace

@@ -7,6 +7,7 @@
 #include "camera/readout.h"
 #include "core/command_ids.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "core/window.h"
 #include "platform/figures.h"
 
@@ -284,3 +285,10 @@ StarSize measure_focus_frame(const unsigned short* frame) {
     }
     return find_star_size({frame, kFocusSize, kFocusSize}, o);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_assistant, g_over_camera_dialog};
+}  // namespace

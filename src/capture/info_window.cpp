@@ -4,6 +4,7 @@
 #include "capture/exposure.h"
 #include "capture/run_guiding.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display.h"
 #include "guide/guide_graph.h"
 #include "guide/guiding_state.h"
@@ -65,3 +66,10 @@ void TInfoDialog::EvPaint(platform::DC& dc) {
     dc.MoveTo(x1 + 79, y1_ + 66 - 20);
     dc.LineTo(x1 + 79, y1_ + 66 + 20);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_info_graph};
+}  // namespace

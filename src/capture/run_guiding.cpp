@@ -9,6 +9,7 @@
 #include "capture/exposure.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display.h"
 #include "guide/guiding.h"
 #include "guide/guiding_state.h"
@@ -87,3 +88,9 @@ void install_guiding_hooks() {
     guide_window_hooks.show_frame = run_guiding::show_guide_frame;
 }
 
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    run_guiding::guider_started, run_guiding::selfguide_lost, run_guiding::g_info};
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/replace_file.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/host.h"
 
 namespace {
@@ -204,3 +205,10 @@ int one_sec_delay(int seconds) {
 
 void show_wait_cursor() { hcurSave = platform::set_cursor(platform::Cursor::Wait); }
 void restore_cursor() { platform::set_cursor(hcurSave); }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    info_window, run_stop_hook};
+}  // namespace

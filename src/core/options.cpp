@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/state_reset.h"
+
 std::string camera_choice = "usb";
 
 namespace {
@@ -21,3 +23,10 @@ bool valid_camera_choice(const std::string& t) {
     const auto colon = ids.find(':');
     return colon != std::string::npos && hex_id(ids.substr(0, colon)) && hex_id(ids.substr(colon + 1));
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    camera_choice};
+}  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/state_reset.h"
 #include "platform/host.h"
 
 namespace {
@@ -162,3 +163,10 @@ bool replace_file(const std::string& path, const void* data, std::size_t n) {
     ReplaceFile f;
     return f.Open(path) && f.Write(data, n) && f.Commit();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_last_failure};
+}  // namespace

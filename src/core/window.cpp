@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/state_reset.h"
+
 const char AppName[] = "HVK_r4_USB";
 char FileName[260] = "(Untitled)";
 
@@ -40,3 +42,10 @@ void update_toolbar() {
 }
 
 void set_toolbar_updater(void (*updater)()) { g_toolbar = updater; }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    FileName, g_view, g_sender, g_toolbar};
+}  // namespace

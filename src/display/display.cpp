@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/state_reset.h"
 #include "display/display_kernels.h"
 #include "display/histogram_values.h"
 #include "core/messages.h"
@@ -395,3 +396,11 @@ void mirror_image(unsigned short* plane, unsigned short* work) {
 void mirror_image(PlaneView plane, PlaneView work) {
     mirror_image(plane.fred3 ? *plane.fred3 : nullptr, work.fred3 ? *work.fred3 : nullptr);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    blink_it, display_failure_shown, focussed, image_name, max_stretch_mult, min_pix, pal_table,
+    prep_image, stretch_bmp_table, g_unwritten_main, g_unwritten_focus};
+}  // namespace

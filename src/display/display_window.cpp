@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/state_reset.h"
 #include "display/display.h"
 #include "platform/host.h"
 #include "platform/night_vision.h"
@@ -318,3 +319,10 @@ platform::CommandState CeGeo() { return {binned != 0, Geo != 0}; }
 platform::CommandState CeBig() { return {binned != 0, Big != 0}; }
 platform::CommandState CeColPal() { return {true, colour_palette != 0}; }
 platform::CommandState CeStretchPal() { return {true, stretch_palette != 0}; }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_painting, g_display};
+}  // namespace

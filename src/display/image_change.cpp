@@ -7,6 +7,7 @@
 #include "core/history.h"
 #include "core/planes.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display.h"
 
 namespace {
@@ -92,3 +93,10 @@ void undo_restore_option() {
 }
 
 platform::CommandState CeUndo() { return {undo_available(), false}; }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_undo};
+}  // namespace

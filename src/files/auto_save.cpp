@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "files/fits.h"
 #include "platform/paths.h"
 
@@ -43,3 +44,10 @@ int auto_save(unsigned short* fredptr) {
     // The settings file keeps the new number for the next run.
     return SaveINIFile(ini_file);
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    auto_save_dir, auto_save_fits, auto_save_name, auto_save_num, auto_save_subdir};
+}  // namespace

@@ -11,6 +11,7 @@
 #include "core/planes.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display.h"
 #include "display/image_change.h"
 #include "display/mouse.h"
@@ -295,3 +296,11 @@ void CmViewFITSText() {
 void CmPrintSetup() { platform::backend().PrintSetup(); }
 
 void CmPrint() { platform::backend().Print(platform::map_path(kDisplayFile)); }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    ComparisonFileName, Filter_Index, delete_file, load_comparison, merge_type, save_FITS,
+    save_tif, g_open_name, g_folder};
+}  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "files/auto_save.h"
 #include "core/file_io.h"
 #include "core/replace_file.h"
@@ -414,3 +415,12 @@ void ClearFITSInfo() {
     FITS_Aperture = 0.0;
     FITS_Exptime = 0.0;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    FITS_Aperture, FITS_Com, FITS_Date, FITS_Exptime, FITS_Filter, FITS_Focallen, FITS_His,
+    FITS_Ins, FITS_Obj, FITS_Obs, FITS_Pixheight, FITS_Pixwidth, FITS_SBIG, FITS_Src, FITS_Tel,
+    FITS_Time};
+}  // namespace

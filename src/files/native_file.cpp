@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "display/display.h"
 #include "core/file_io.h"
 #include "files/fits.h"
@@ -183,3 +184,10 @@ int SaveHVFile(const std::string& fileName) {
     }
     return 0;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_before};
+}  // namespace

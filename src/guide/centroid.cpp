@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/host.h"
 #include "guide/guide_settings.h"
 
@@ -99,3 +100,11 @@ StarPos calc_guideframe() {
     tracking = 1;
     return star;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    centre_peak, centre_thresh, drawx, drawy, focus_height1, focus_width1, guider_xcent,
+    guider_xcentdec, guider_ycent, guider_ycentdec};
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/state_reset.h"
 #include "guide/guide_settings.h"
 #include "guide/guiding_state.h"
 
@@ -141,3 +142,10 @@ std::string guider_status_text(const GuiderCalibration& c) {
     }
     return "Using Default Vals";
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    latest_guider_training};
+}  // namespace

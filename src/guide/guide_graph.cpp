@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/messages.h"
+#include "core/state_reset.h"
 #include "platform/desktop_prefs.h"
 #include "platform/night_vision.h"
 
@@ -266,3 +267,10 @@ TGuideGraphDialog* guide_graph_window() { return g_window && g_window->IsOpen() 
 void close_guide_graph() {
     if (g_window && g_window->IsOpen()) g_window->Destroy();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_start_ms, g_span, g_scale, g_track, g_camera, g_window, g_running};
+}  // namespace

@@ -1,6 +1,7 @@
 #include "guide/guide_log_viewer.h"
 
 
+#include "core/state_reset.h"
 #include "guide/guide_graph.h"
 #include "platform/host.h"
 #include "platform/paths.h"
@@ -186,3 +187,10 @@ TGuideLogDialog* guide_log_viewer() { return g_viewer && g_viewer->IsOpen() ? g_
 void close_guide_log_viewer() {
     if (g_viewer && g_viewer->IsOpen()) g_viewer->Destroy();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_viewer};
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "settings/settings_rows.h"
 
 // ---- Main-camera guiding ----
@@ -72,3 +73,12 @@ const std::vector<SettingsRow>& guide_settings_rows() {
     };
     return rows;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    Losmandy_pause, backlashx, backlashy, guider_backlashx, guider_backlashy, guider_hystx,
+    guider_hysty, guider_slewdefault, guider_slewx, guider_slewy, guider_theta, hystx, hysty,
+    ignore_RA_angle, ignore_backlash, slewdefault, slewx, slewy};
+}  // namespace

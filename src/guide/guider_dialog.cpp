@@ -10,6 +10,7 @@
 #include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "core/window.h"
 #include "guide/centroid.h"
 #include "guide/corrections.h"
@@ -493,3 +494,12 @@ void Guider_Start_Standalone() {
     guider_guiding_standalone = 0;
     close_guider_info();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    darkframe_base_text, guider_darkframe_text, guider_darkframe_loaded, guider_exposure_delay,
+    guider_pick_star, guiderwrk_val, guiderwrk_x, guiderwrk_y, max_guider_exp, min_guider_exp,
+    start_guider, start_maincam_request};
+}  // namespace

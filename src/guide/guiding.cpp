@@ -9,6 +9,7 @@
 #include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "core/window.h"
 #include "guide/centroid.h"
 #include "guide/guide_graph.h"
@@ -594,3 +595,10 @@ void close_guider_info() {
     delete guider_info_window;
     guider_info_window = nullptr;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    guider_info_window, g_guider_graph};
+}  // namespace

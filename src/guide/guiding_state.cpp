@@ -1,5 +1,7 @@
 #include "guide/guiding_state.h"
 
+#include "core/state_reset.h"
+
 int x1 = 0, y1_ = 0;
 int x3 = 0, y3 = 0;
 int got_guide_image = 0;
@@ -14,3 +16,13 @@ int got_guidercam = 0;
 
 int guider_trained = 0;
 int guider_use_trained = 0;
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    auto_guider_training, first_selfguide, fst, fst_run, got_guide_image, got_guidercam,
+    guided_image, guider_guiding_failed, guider_guiding_standalone, guider_info_caption,
+    guider_pick_xcent, guider_pick_ycent, guider_picked_star, guider_trained, guider_use_trained,
+    lastslewx, lastslewy, slew_time_x, slew_time_y, switching, x1, x1dec, x3, y1_, y1dec, y3};
+}  // namespace

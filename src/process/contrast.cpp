@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/planes.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "core/window.h"
 #include "display/image_change.h"
 #include "process/curve_kernels.h"
@@ -170,3 +171,10 @@ void contrast_stretch(const unsigned short* curve_table) {
 }
 
 void CmContrastStretch() { contrast_stretch(stretch_table); }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    power_str};
+}  // namespace

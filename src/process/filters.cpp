@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/state_reset.h"
 #include "imaging/conditional_median.h"
 #include "core/messages.h"
 #include "core/planes.h"
@@ -262,3 +263,10 @@ void median_enhance() {
     change_image(line.c_str(), [](unsigned short* plane, unsigned short*) { run_median_enhance(plane, trial_int); });
     restore_cursor();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_progress};
+}  // namespace

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "calib/accumulate.h"
 #include "calib/star_centre.h"
+#include "core/state_reset.h"
 #include "display/mouse.h"
 #include "display/display.h"
 #include "display/display_window.h"
@@ -228,3 +229,10 @@ void Add_Image() {
     g_merge_dialog->Create();
     TAD = g_merge_dialog.get();
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    TAD, average, extfredptr, exttrialptr, merge_centre, orig, g_merge_dialog};
+}  // namespace

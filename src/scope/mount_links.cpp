@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "camera/commands.h"
+#include "core/state_reset.h"
 #include "scope/scope_state.h"
 #include "scope/telescope.h"
 
@@ -141,3 +142,10 @@ std::optional<Direction> direction_of(char letter) {
 }
 
 }  // namespace scope
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    scope::indi};
+}  // namespace

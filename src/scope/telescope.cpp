@@ -8,6 +8,7 @@
 
 #include "camera/commands.h"
 #include "core/messages.h"
+#include "core/state_reset.h"
 #include "platform/host.h"
 #include "scope/mount_link.h"
 #include "settings/settings.h"
@@ -334,3 +335,11 @@ bool lx200_read_position(double& ra_hours, double& dec_degrees) {
     dec_degrees = d;
     return true;
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    comfound, focus_direction, focus_speed, move_direction, slew_time, slewdir, tele_focussing,
+    tele_moving, tele_speed};
+}  // namespace

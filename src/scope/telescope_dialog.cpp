@@ -13,6 +13,7 @@
 #include "camera/transport.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/host.h"
 #include "scope/telescope.h"
 #include "settings/settings.h"
@@ -388,3 +389,12 @@ void TCBDialog::EvScroll(int id, ScrollCode code, int) {
         tele_moving = 0;
     }
 }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    set_CNGC, set_Decdeg, set_Decmin, set_Decneg, set_Messier, set_RAhr, set_RAmin};
+// The windows made on the platform installed before are forgotten, not deleted.
+const OnStateReset kWindows{[] { windows().clear(); }};
+}  // namespace

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "core/state_reset.h"
 #include "platform/host.h"
 
 // ---- UT offset ----
@@ -79,3 +80,11 @@ std::tm ut_time(std::int64_t t) {
 }
 
 std::tm ut_now() { return ut_time(platform::calendar_now()); }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    FITS_Diff, Mk2_fast_par, default_back, default_port, default_speed, fast_par, focus_delay,
+    gotcontrolbox, use_saved_values, g_ut_hours, g_ut_set};
+}  // namespace

@@ -7,6 +7,7 @@
 #include "capture/exposure.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "core/state_reset.h"
 #include "defaults/defaults_command.h"
 #include "display/image_change.h"
 #include "display/mouse.h"
@@ -158,3 +159,10 @@ void TNoct_rz4Window::CmCopy() { ::CmCopy(); }
 void TNoct_rz4Window::CmMirror() { ::CmMirror(); }
 void TNoct_rz4Window::CmHistogram() { ::CmHistogram(); }
 void TNoct_rz4Window::venetian_enhance() { ::venetian_enhance(); }
+
+namespace {
+// What the variables above start with are their defaults, put back by
+// reset_program_state().
+const StateDefaults kDefaults{
+    g_main_window};
+}  // namespace

@@ -166,7 +166,12 @@ case_pulse() {
   local before after moved
   before=$(getn "$MOUNT.EQUATORIAL_EOD_COORD.DEC" | cut -d= -f2)
   timeout 30 "$PROBE" pulse n 2000 >"$WORK/probe.txt" 2>&1 || fail "the pulse failed: $(cat "$WORK/probe.txt")"
-  sleep 1.5   # the simulator reports its place once a second
+  # The simulator moves the mount in its timer ticks and reports the place in
+  # the tick that ends the pulse: wait until it says the pulse is over and its
+  # place report is as new as that (both are stamped to the second).
+  waitfor "\"$MOUNT.TELESCOPE_TIMED_GUIDE_NS._STATE\" != 2 &&
+    \"$MOUNT.EQUATORIAL_EOD_COORD._TS\" >= \"$MOUNT.TELESCOPE_TIMED_GUIDE_NS._TS\"" 10 ||
+    fail "the simulator did not report the end of the pulse"
   after=$(getn "$MOUNT.EQUATORIAL_EOD_COORD.DEC" | cut -d= -f2)
   moved=$(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.2f", (a - b) * 3600 }')
   # Half the sidereal rate for 2 s: 15.04 arc seconds north.

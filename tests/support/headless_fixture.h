@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/headless/headless_backend.h"
@@ -18,6 +19,11 @@ protected:
     HeadlessApp() : HeadlessApp(platform::headless::HeadlessBackend::Options{}) {}
     explicit HeadlessApp(const platform::headless::HeadlessBackend::Options& options) : backend(options) {
         if (const char* r = std::getenv("HVK_R4_ROOT")) root = r;
+        // Where the program would end (a box or dialog the script does not
+        // answer), the test fails and the other tests of the process still run.
+        backend.SetFatalHandler([](int line, const std::string& reason) {
+            throw std::runtime_error("the script cannot go on (line " + std::to_string(line) + "): " + reason);
+        });
     }
     void SetUp() override { platform::install(&backend); }
     void TearDown() override {

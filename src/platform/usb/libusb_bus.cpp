@@ -118,8 +118,11 @@ bool find_bulk_endpoints(libusb_device* dev, unsigned char& ep_out, unsigned cha
 }  // namespace
 
 std::string device_lock_path(int bus, int address) {
-    // /run/lock is the machine's place for such locks; without it, the temporary folder.
-    const char* dir = access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
+    // /run/lock is the machine's place for such locks; without it, the temporary
+    // folder. HVK_R4_LOCK_DIR names another folder (programs that must not see
+    // each other's locks, such as tests run side by side, each give their own).
+    const char* dir = std::getenv("HVK_R4_LOCK_DIR");
+    if (dir == nullptr || *dir == '\0') dir = access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
     char text[96];
     std::snprintf(text, sizeof text, "%s/hvk_r4-usb-%03d-%03d.lock", dir, bus, address);
     return text;

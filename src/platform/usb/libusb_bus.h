@@ -53,7 +53,8 @@ inline constexpr const char* kInUseText =
 
 // One program at a time opens a camera interface: Open holds an exclusive lock
 // on a file named after the device's bus and address for as long as its
-// channel lives. The lock file's path for that device:
+// channel lives. The lock file's path for that device (in $HVK_R4_LOCK_DIR when
+// set, else /run/lock, else /tmp):
 std::string device_lock_path(int bus, int address);
 // Takes the lock without waiting: the open file (>= 0), -2 with `reason` set
 // when another process holds it, -1 when no lock file can be made.
