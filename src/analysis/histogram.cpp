@@ -122,5 +122,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    hist_already, workfld2, g_hist};
+    hist_already, g_hist};
 }  // namespace
