@@ -742,3 +742,62 @@ TEST_F(Exposure, StoppingASeriesPutsItsExposureBackToTheFirstStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits half a minute whenever the run hands over to it.
+class HalfMinuteBetweenFrames : public RunMachine {
+public:
+    RunAction start() override {
+        ++starts;
+        return {RunAction::Kind::Wait, 30000};
+    }
+    RunAction next(const RunEvent& e) override {
+        waited = waited && e.ok;
+        return {};
+    }
+    int starts = 0;
+    bool waited = true;
+};
+
+}  // namespace
+
+TEST_F(Exposure, MachineBetweenFramesTakesOverAndTheRunGoesOnWithItsFrames) {
+    Start();
+    const auto three_frames = [](platform::TDialog& d) {
+        Range(d, THVDialog::kRangeSeconds, 1);
+        for (int i = 0; i < 2; ++i) d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
+        d.EvCommand(THVDialog::kTakePhoto);
+    };
+    // The exposures' captions from `since` until before `until`, in order.
+    const auto exposures = [this](long since, long until) {
+        std::vector<std::string> r;
+        for (const auto& p : backend.Events("progress")) {
+            if (Time(p) >= since && Time(p) < until && p.find("\"caption\":\"EXPOSURE UNDERWAY") != std::string::npos &&
+                p.find("\"position\":0") != std::string::npos) {
+                r.push_back(p.substr(p.find("\"caption\"")));
+            }
+        }
+        return r;
+    };
+    backend.OnDialog(THVDialog::kResource, three_frames);
+    const long t0 = static_cast<long>(platform::now_ms());
+    HV_Control();
+    const long plain = static_cast<long>(platform::now_ms()) - t0;
+
+    HalfMinuteBetweenFrames detour;
+    backend.OnDialog(THVDialog::kResource, three_frames);
+    const long t1 = static_cast<long>(platform::now_ms());
+    HV_Control_between(&detour);
+    const long with = static_cast<long>(platform::now_ms()) - t1;
+
+    EXPECT_EQ(detour.starts, 2) << "between the first and second, and the second and third frame";
+    EXPECT_TRUE(detour.waited);
+    const auto own = exposures(t0, t1);
+    EXPECT_EQ(own.size(), 3u);
+    EXPECT_EQ(exposures(t1, t1 + with + 1), own);
+    // The two half-minute waits, give or take the few milliseconds a run's
+    // reads vary by.
+    EXPECT_NEAR(with - plain, 60000, 500);
+    EXPECT_EQ(run_control().left, 0);
+}
