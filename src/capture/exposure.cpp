@@ -644,6 +644,12 @@ void run_end() {
     restore_cursor();
 }
 
+// The run's parameters from the dialog's choices.
+RunParams dialog_params() {
+    return RunParams{exposure,   no_images, series_exposure != 0, continuous != 0, exposure_delay != 0,
+                     pause_secs, continuous_delay};
+}
+
 // A wait of `ms` for a machine the run handed over to, pumping; a stop ends
 // it. False when it was stopped.
 bool stopping_wait(int ms) {
@@ -699,6 +705,10 @@ private:
         switch (s) {
         case ExposureRun::Delay:
             run_start_delay(win_, run_.delay_second(), run_.params().delay_seconds);
+            if (run_.delay_second() + 1 >= run_.params().delay_seconds) {
+                g_params = dialog_params();
+                run_.retake_params(g_params);
+            }
             return true;
         case ExposureRun::Picture:
             if (run_.new_series_step()) FITS_Exptime = 0;   // the step's FITS files carry its own time
@@ -788,8 +798,7 @@ void HV_Control_between(RunMachine* between_frames) {
     run_setup();
     run_in_progress = 1;
 
-    g_params = RunParams{exposure,   no_images, series_exposure != 0, continuous != 0, exposure_delay != 0,
-                         pause_secs, continuous_delay};
+    g_params = dialog_params();
     ExposureRun run(g_params, StopToken(&end_loop));
     run.set_between_frames(between_frames);
     RunProgress win;

@@ -20,6 +20,10 @@ RunAction ExposureRun::start() {
     return begin();
 }
 
+void ExposureRun::retake_params(const RunParams& params) {
+    if (at_ == At::Delay) params_ = params;
+}
+
 RunAction ExposureRun::begin() {
     control_ = RunControl{params_.continuous, params_.series, 5, params_.ms};
     control_.left = params_.count;

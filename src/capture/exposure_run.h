@@ -56,6 +56,9 @@ public:
     void stop() override;
 
     const RunParams& params() const { return params_; }
+    // During the count-down: the choices the run proper begins with, taken
+    // again as it ends (the stop actions may have changed them meanwhile).
+    void retake_params(const RunParams& params);
     const RunControl& control() const { return control_; }
     // The reference the frames of a picture are accumulated against.
     AccumulationRef& accumulation() { return accumulation_; }

@@ -254,6 +254,25 @@ TEST(ExposureRun, CountDownComesBeforeTheFirstExposure) {
     }
 }
 
+TEST(ExposureRun, RunProperTakesTheChoicesAsTheCountDownLeavesThem) {
+    Paper paper;
+    RunParams p = Params(1000, 3);
+    p.delay = true;
+    p.delay_seconds = 2;
+    ExposureRun run(p, StopToken(&paper.flag));
+    paper.before = [&](const RunAction& a, int) {
+        if (a.kind == RunAction::Kind::Step && a.step == ExposureRun::Delay) {
+            RunParams now = p;
+            now.count = 1;   // a stop during the count-down leaves one frame
+            run.retake_params(now);
+        }
+        if (a.kind == RunAction::Kind::Step && a.step == ExposureRun::Picture) run.retake_params(p);   // too late
+    };
+    paper.Drive(run);
+    EXPECT_EQ(paper.Count("Expose 1000"), 1);
+    EXPECT_EQ(run.params().count, 1);
+}
+
 // Takes over for one wait and one step of its own, then hands back.
 class Detour : public RunMachine {
 public:

@@ -801,3 +801,32 @@ TEST_F(Exposure, MachineBetweenFramesTakesOverAndTheRunGoesOnWithItsFrames) {
     EXPECT_NEAR(with - plain, 60000, 500);
     EXPECT_EQ(run_control().left, 0);
 }
+
+TEST_F(Exposure, CountDownBeepsEachSecondBeforeTheFirstExposure) {
+    Start();
+    const long t0 = static_cast<long>(platform::now_ms());
+    TakePhoto([](platform::TDialog& d) {
+        d.EvCommand(THVDialog::kDelayBeforeExposure);
+        Range(d, THVDialog::kRangeSeconds, 1);
+    });
+    const int n = pause_secs;   // as the settings file has it
+    ASSERT_GE(n, 2);
+    std::vector<std::string> captions;
+    long exposed = -1;
+    for (const auto& p : backend.Events("progress")) {
+        const auto c = p.find("\"caption\":\"EXPOSURE DELAY");
+        if (c != std::string::npos) {
+            const std::string caption = p.substr(c, p.find('"', c + 11) - c);
+            if (captions.empty() || caption != captions.back()) captions.push_back(caption);
+        }
+        if (exposed < 0 && p.find("EXPOSURE UNDERWAY") != std::string::npos) exposed = Time(p);
+    }
+    ASSERT_EQ(captions.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(captions.front(), "\"caption\":\"EXPOSURE DELAY (Left - " + std::to_string(n) + ")");
+    EXPECT_EQ(captions.back(), "\"caption\":\"EXPOSURE DELAY (Left - 1)");
+    const auto beeps = BeepsOfLastRun(t0).beeps;
+    ASSERT_GE(beeps.size(), static_cast<std::size_t>(n));
+    for (int i = 1; i < n; ++i) EXPECT_EQ(beeps[i] - beeps[i - 1], 1000) << i;
+    EXPECT_GE(exposed, beeps[n - 1]) << "the exposure starts after the count-down";
+    EXPECT_EQ(run_control().left, 0);
+}
