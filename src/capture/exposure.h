@@ -25,8 +25,10 @@ const RunControl& run_control();
 
 // "HVK R4 Camera &Interface": the camera dialog, then the exposure run it asks for.
 void HV_Control();
-// The same with a machine that takes over between two frames of the run and
-// hands back (none: as HV_Control).
+// The same with a machine that takes over between two frames of the run (and
+// between two pictures of a continuous run or a series) and hands back; none:
+// as HV_Control. Its waits (a stop ends them) and image showing are performed;
+// it is answered "not done" for anything else.
 void HV_Control_between(RunMachine* between_frames);
 // Ends one exposure's processing: history, display, auto-save.
 void CmShowImage();

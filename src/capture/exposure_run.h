@@ -14,12 +14,15 @@
 //                 false when the accumulation lost its star: the picture ends)
 //   Show          show the image; feed Shown
 //   Wait          the one-second pause of continuous exposures; feed TimePassed
-//   Step Delay    one second of the count-down, delay_second() of delay_seconds()
-//   Step Pause    the pause between continuous exposures, control's minutes
+//                 (ok false when a key cut it short: the run ends with this image)
+//   Step Delay    one second of the count-down: delay_second() of params().delay_seconds
+//   Step Pause    the pause between continuous exposures, params().pause_minutes
 //   Step Picture  a picture begins (new_series_step(): its exposure time restarts)
 //   Step NextFrame  the next frame of the picture is prepared
 //   Step PictureEnd the picture is over: the picked star again for continuous
 //                 runs, the series' next exposure in control().ms
+// While the machine between frames has control (handing_over()), the actions
+// are that machine's and its events go to it.
 #pragma once
 #include "calib/accumulate.h"
 #include "core/run_machine.h"
