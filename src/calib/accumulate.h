@@ -13,11 +13,22 @@
 extern int slew_sum_alt;       // sum by profile matching (slew_accumulate) instead of star tracking (0)
 extern int slew_sum_average;   // average: each frame enters the sum divided by total_images (0)
 
-// ---- Reference of the multiple exposure in progress (cleared by the exposure controller) ----
-extern int orig_x, orig_y;     // tracking: the star in the last frame; profiles: the drift so far (0, 0)
-extern int merge_x, merge_y;   // tracking: the star's new position; profiles: merge_y is the window's row offset (0, 0)
-extern long orig_max;          // tracking: the star's peak in the first frame (0)
-extern long orig_avg;          // profiles: mean of the first 10000 samples of the first frame; 0 no reference yet (0)
+// ---- The reference of a multiple exposure ----
+// The accumulators read and update it through their reference parameters.
+// Each exposure run holds its own, cleared at its start and at each step of
+// a series.
+struct AccumulationRef {
+    int orig_x = 0, orig_y = 0;    // tracking: the star in the last frame; profiles: the drift so far
+    int merge_x = 0, merge_y = 0;  // tracking: the star's new position; profiles: merge_y is the window's row offset
+    long orig_max = 0;             // tracking: the star's peak in the first frame
+    long orig_avg = 0;             // profiles: mean of the first 10000 samples of the first frame; 0 no reference yet
+};
+
+// ---- The marked stars of a merge (mouse clicks), also a reference for the callers without their own ----
+extern int orig_x, orig_y;     // the star in the first image (0, 0); the camera command clears it before and after a run
+extern int merge_x, merge_y;   // the star in the second image (0, 0); cleared with orig_x
+extern long orig_max;          // the tracking peak of a reference kept in these globals (0)
+extern long orig_avg;          // the profile mean of a reference kept in these globals (0); cleared with orig_x
 
 // ---- Brightness profiles of the profile method ----
 constexpr int kProfileSize = 100;       // the window is 100 columns by 100 rows

@@ -43,6 +43,10 @@ const char* exposure_unit_word(char range) {
 
 namespace {
 
+// The "Auto Exposure Mode" switch: the dialog keeps it from one opening to the
+// next; no operation reads it.
+int auto_exposure = 0;
+
 // Where the focus frame's picture goes, in dialog units: with the classic
 // 8-point dialog font this is client pixel (373, 157).
 constexpr int kFocusFrameLeft = 249;

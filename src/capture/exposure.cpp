@@ -18,6 +18,7 @@
 #include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/planes.h"
+#include "core/run_machine.h"
 #include "core/state.h"
 #include "core/state_reset.h"
 #include "core/window.h"
@@ -37,11 +38,8 @@ int selfguiding_exp_value = 0;
 int selfguidinghigh = 0;
 int selfguiding21 = 0;
 int highres21_selfguide = 0;
-int last_selfguided = 0;
 int focus_wait = 0;
 int start_autoguidercam = 0;
-int start_maincam = 0;
-int pick_star_save = 0;
 int darkframes = 0;
 int selfguidingframes = 0;
 
@@ -49,19 +47,23 @@ namespace {
 
 void run_selfguide_end();
 
+// The last exposure used self-guiding.
+int last_selfguided = 0;
+
+// The run in progress, its parameters, and a copy of its control that the
+// steps performed for it read (the frame's read, the wait's watch).
+ExposureRun* g_run = nullptr;
 RunParams g_params;
 RunControl g_control;
 
 // The run's part of the stop actions: the series and continuous exposures end
 // and the exposure of a series goes back to its first step.
 void stop_run() {
-    g_control.continuous = false;
-    g_control.series = false;
-    g_control.left = 1;
-    if (series_exposure) {
-        g_control.ms = g_params.ms;
-        exposure = g_params.ms;
+    if (g_run) {
+        g_run->stop();
+        g_control = g_run->control();
     }
+    if (series_exposure) exposure = g_params.ms;
 }
 
 // Whether the last frame read was dark-subtracted and flat-fielded: the
@@ -328,15 +330,20 @@ void restore_shown_image(const ShownImage& m) {
     end_exp = m.end;
 }
 
+// The camera command clears the marked stars of a merge before and after a run.
+void clear_merge_marks() {
+    orig_avg = 0;
+    orig_x = orig_y = 0;
+    merge_x = merge_y = 0;
+}
+
 // Entry: the run's flags from their idle state, the default calibration file
 // names, the image plane bound.
 void run_entry() {
-    start_maincam = 0;
     g_control = RunControl{};
     end_loop = 0;
     switched_frame = 0;
     switching = 0;
-    pick_star_save = pick_star ? 1 : 0;
     pick_star = 0;
     if (!DarkFileName[0]) std::snprintf(DarkFileName, sizeof DarkFileName, "%s", "c:\\dark.def");
     if (!FlatFileName[0]) std::snprintf(FlatFileName, sizeof FlatFileName, "%s", "c:\\flat.def");
@@ -364,9 +371,7 @@ bool run_connect() {
 // The camera dialog; false when it was left without Take Photo (focus mode's
 // last frame is then shown, and the guider camera opened when asked for).
 bool run_dialog() {
-    orig_avg = 0;
-    orig_x = orig_y = 0;
-    merge_x = merge_y = 0;
+    clear_merge_marks();
     no_images = 1;
     THVDialog dialog;
     if (dialog.Execute() == 1) return true;
@@ -405,20 +410,24 @@ void run_setup() {
     std::snprintf(image_name, sizeof image_name, "%s", "RZ Camera Image");
 }
 
-// The count-down before the first exposure, one beep a second.
-void run_start_delay(RunProgress& win) {
-    if (!exposure_delay) return;
-    ::progress = 0;
-    win.Show();
-    for (int i = 0; i < pause_secs; ++i) {
-        win.Caption("EXPOSURE DELAY (Left - " + std::to_string(pause_secs - i) + ")");
+// Second `i` of the count-down of `total` seconds before the first exposure,
+// one beep a second.
+void run_start_delay(RunProgress& win, int i, int total) {
+    if (i == 0) {
+        ::progress = 0;
+        win.Show();
+    }
+    if (i < total) {
+        win.Caption("EXPOSURE DELAY (Left - " + std::to_string(total - i) + ")");
         one_sec_delay(1);
-        ::progress += 255 / pause_secs;
+        ::progress += 255 / total;
         win.Update();
         platform::beep();
     }
-    win.Destroy();
-    ::progress = 0;
+    if (i + 1 >= total) {
+        win.Destroy();
+        ::progress = 0;
+    }
 }
 
 // Self-guiding and guider guiding start before the wait of an exposure.
@@ -532,12 +541,12 @@ void run_expose(RunProgress& win) {
         messages(57);
     }
     if (selfguiding_darkframe) selfguidingframes = darkframes;
-    short_exposure = g_control.ms < 1000;
 }
 
-// Dark subtraction, flat fielding and accumulation of a frame that was read in
-// full (even when a stop arrived while it was being read).
-void run_calibrate_and_accumulate(bool read, bool accumulate) {
+// Dark subtraction, flat fielding and accumulation onto `a` of a frame that
+// was read in full (even when a stop arrived while it was being read); false
+// when the accumulation lost its star (the picture ends with this frame).
+bool run_calibrate_and_accumulate(bool read, bool accumulate, AccumulationRef& a) {
     if (read && darkframe_remove) {
         image.fred3 = &image_int;
         undo.fred3 = &undo_int;
@@ -563,17 +572,20 @@ void run_calibrate_and_accumulate(bool read, bool accumulate) {
         g_flat_applied = false;
     }
     if (read && accumulate && !continuous && !last_selfguided) {
-        const short r = slew_sum_alt
-                            ? slew_accumulate(image_int, trial_int, orig_x, orig_y, merge_x, merge_y, orig_max, orig_avg)
-                            : track_accumulate(image_int, trial_int, orig_x, orig_y, merge_x, merge_y, orig_max, orig_avg);
+        const short r = slew_sum_alt ? slew_accumulate(image_int, trial_int, a.orig_x, a.orig_y, a.merge_x, a.merge_y,
+                                                       a.orig_max, a.orig_avg)
+                                     : track_accumulate(image_int, trial_int, a.orig_x, a.orig_y, a.merge_x, a.merge_y,
+                                                        a.orig_max, a.orig_avg);
         if (r == kAccumLost) {
-            g_control.left = 1;
             messages(33);
-        } else if (r == kAccumNoStar) {
-            g_control.left = 1;
+            return false;
+        }
+        if (r == kAccumNoStar) {
             messages(34);
+            return false;
         }
     }
+    return true;
 }
 
 // The pause between continuous exposures, in minutes, with its progress in 16 steps.
@@ -618,9 +630,7 @@ void run_end() {
     } else {
         picked_star = 0;
     }
-    orig_avg = 0;
-    orig_x = orig_y = 0;
-    merge_x = merge_y = 0;
+    clear_merge_marks();
     xcent = old_xcent;
     ycent = old_ycent;
     if (!guider_guiding_standalone && !run_guiding::guider_started) {
@@ -634,6 +644,133 @@ void run_end() {
     selfguidinghigh = 0;
     restore_cursor();
 }
+
+// The run's parameters from the dialog's choices.
+RunParams dialog_params() {
+    return RunParams{exposure,   no_images, series_exposure != 0, continuous != 0, exposure_delay != 0,
+                     pause_secs, continuous_delay};
+}
+
+// A wait of `ms` for a machine the run handed over to, pumping; a stop ends
+// it. False when it was stopped.
+bool stopping_wait(int ms) {
+    const std::uint32_t end = timeGetTime() + static_cast<std::uint32_t>(ms);
+    while (!end_loop && before(timeGetTime(), end)) clear_messages(0);
+    return !end_loop;
+}
+
+// Performs the exposure run's actions with the camera, the progress window
+// and the stopping pump. The run proper, with its part of the stop actions,
+// begins after the count-down.
+class ExposurePump final : public RunPerformer {
+public:
+    ExposurePump(ExposureRun& run, RunProgress& win) : run_(run), win_(win) {}
+
+    RunEvent perform(const RunAction& a) override {
+        using K = RunAction::Kind;
+        using E = RunEvent::Kind;
+        if (run_.handing_over()) return perform_other(a);
+        if (!running_ && !(a.kind == K::Step && a.step == ExposureRun::Delay)) {
+            running_ = true;
+            total_images = run_.params().count;
+            run_stop_hook = stop_run;
+        }
+        g_control = run_.control();
+        switch (a.kind) {
+        case K::Expose:
+            run_expose(win_);
+            // Self-guiding that failed to start drops the exposure's frames.
+            return {E::Exposed, g_control.left != 0};
+        case K::Read: {
+            run_guider_stop(run_.last_exposure());
+            const bool read = !end_loop && readout(win_);
+            clear_messages(0);
+            imageptr = *image.fred3;
+            return {E::FrameRead, read};
+        }
+        case K::Show:
+            CmShowImage();
+            return {E::Shown};
+        case K::Wait:
+            return {E::TimePassed, one_sec_delay(a.ms / 1000) == 0};
+        case K::Step:
+            return {E::StepDone, step(a.step)};
+        case K::Done:
+            break;
+        }
+        return {};
+    }
+
+private:
+    bool step(int s) {
+        switch (s) {
+        case ExposureRun::Delay:
+            run_start_delay(win_, run_.delay_second(), run_.params().delay_seconds);
+            if (run_.delay_second() + 1 >= run_.params().delay_seconds) {
+                g_params = dialog_params();
+                run_.retake_params(g_params);
+            }
+            return true;
+        case ExposureRun::Picture:
+            if (run_.new_series_step()) FITS_Exptime = 0;   // the step's FITS files carry its own time
+            switched_frame = 0;
+            start_exp = static_cast<long>(platform::calendar_now());
+            return true;
+        case ExposureRun::Calibrate: {
+            const bool kept = run_calibrate_and_accumulate(run_.frame_read(), run_.accumulating(), run_.accumulation());
+            win_.Destroy();
+            focus_stretch_only = 0;
+            return kept;
+        }
+        case ExposureRun::Pause:
+            run_continuous_pause(win_);
+            return true;
+        case ExposureRun::NextFrame:
+            if (last_selfguided) {
+                got_guide_image = 0;
+                first_selfguide = 1;
+                selfguidingframes = 0;
+                selfguiding = 1;
+                switched_frame = 0;
+                switching = 0;
+            }
+            if (picked_star) restore_picked_star();
+            return true;
+        case ExposureRun::PictureEnd:
+            if (g_control.continuous && picked_star) restore_picked_star();
+            if (g_control.series) exposure = g_control.ms;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The actions of the machine the run handed over to between two frames:
+    // waits and showing the image.
+    RunEvent perform_other(const RunAction& a) {
+        using K = RunAction::Kind;
+        using E = RunEvent::Kind;
+        switch (a.kind) {
+        case K::Wait:
+            return {E::TimePassed, stopping_wait(a.ms)};
+        case K::Show:
+            CmShowImage();
+            return {E::Shown};
+        case K::Expose:
+            return {E::Exposed, false};
+        case K::Read:
+            return {E::FrameRead, false};
+        case K::Step:
+        case K::Done:
+            break;
+        }
+        return {E::StepDone, false};
+    }
+
+    ExposureRun& run_;
+    RunProgress& win_;
+    bool running_ = false;
+};
 
 }  // namespace
 
@@ -650,7 +787,9 @@ void CmShowImage() {
     if (auto_save_fits) CmSaveAsFits();
 }
 
-void HV_Control() {
+void HV_Control() { HV_Control_between(nullptr); }
+
+void HV_Control_between(RunMachine* between_frames) {
     install_guiding_hooks();
     run_guiding::guider_started = false;
     run_entry();
@@ -659,93 +798,18 @@ void HV_Control() {
     if (!run_dialog()) return;
     run_setup();
     run_in_progress = 1;
-    int frames_read = 0;
 
+    g_params = dialog_params();
+    ExposureRun run(g_params, StopToken(&end_loop));
+    run.set_between_frames(between_frames);
     RunProgress win;
-    run_start_delay(win);
-    g_params = RunParams{exposure, no_images, series_exposure != 0, continuous != 0};
-    g_control = RunControl{g_params.continuous, g_params.series, 5, g_params.ms};
-    g_control.left = g_params.count;
-    total_images = g_params.count;
-    const bool accumulate = g_params.count >= 2;
-    run_stop_hook = stop_run;
+    ExposurePump pump(run, win);
+    g_run = &run;
+    run_pump(run, pump);
+    g_control = run.control();
+    g_run = nullptr;
 
-    bool first_pass = true;
-    while (first_pass || g_control.continuous || (g_control.series && g_control.series_left >= 1)) {
-        first_pass = false;
-        switched_frame = 0;
-        start_exp = static_cast<long>(platform::calendar_now());
-        bool shown = false;
-        while (g_control.left >= 1 && !end_loop) {
-            run_expose(win);
-            run_guider_stop(!g_control.continuous && g_control.left < 2);
-            const bool read = !end_loop && readout(win);
-            if (read) ++frames_read;
-            clear_messages(0);
-            imageptr = *image.fred3;
-            run_calibrate_and_accumulate(read, accumulate);
-            win.Destroy();
-            --g_control.left;
-            focus_stretch_only = 0;
-            if (accumulate && g_control.continuous && g_control.left == 0) g_control.continuous = false;
-
-            if (g_control.continuous) {
-                CmShowImage();
-                shown = true;
-                // A stop during the one-second pause ends the whole run, a
-                // series included, once this image is shown.
-                if (one_sec_delay(1)) {
-                    g_control.left = 0;
-                    g_control.continuous = false;
-                    g_control.series = false;
-                }
-                // The pause between exposures is skipped once the run was stopped.
-                if (g_control.continuous && continuous_delay >= 1) run_continuous_pause(win);
-            }
-            if (g_control.left < 1) break;
-            if (!shown) {
-                CmShowImage();
-                shown = true;
-            }
-            if (last_selfguided) {
-                got_guide_image = 0;
-                first_selfguide = 1;
-                selfguidingframes = 0;
-                selfguiding = 1;
-                switched_frame = 0;
-                switching = 0;
-            }
-            if (picked_star) restore_picked_star();
-            shown = false;
-        }
-        if (!end_loop && !shown) CmShowImage();
-        if (g_control.continuous && picked_star) restore_picked_star();
-        if (g_control.series) {
-            if (g_control.series_left == 1 && g_control.continuous) {
-                g_control.ms = g_params.ms;
-                g_control.series_left = 5;
-            } else {
-                const long long next = static_cast<long long>(g_control.ms) * 4;
-                g_control.ms = next > INT_MAX ? INT_MAX : static_cast<int>(next);
-                --g_control.series_left;
-            }
-            exposure = g_control.ms;
-        }
-        if (end_loop) break;
-        if (g_control.continuous || (g_control.series && g_control.series_left >= 1)) {
-            g_control.left = g_params.count;
-            if (g_control.series && !g_control.continuous) {
-                // Each step of a series is a picture of its own: its FITS files
-                // carry its own exposure time and its frames are not summed onto
-                // the previous step's.
-                FITS_Exptime = 0;
-                orig_avg = 0;
-                orig_x = orig_y = 0;
-                merge_x = merge_y = 0;
-            }
-        }
-    }
-    if (frames_read == 0) restore_shown_image(before);
+    if (run.frames_read() == 0) restore_shown_image(before);
     run_end();
     run_stop_hook = nullptr;
     run_in_progress = 0;

@@ -2,6 +2,7 @@
 // timing, waits, readout, calibration, accumulation, display and saving, and
 // focus mode inside the camera dialog.
 #pragma once
+#include "capture/exposure_run.h"
 #include "platform/dialog.h"
 
 class THVDialog;
@@ -11,38 +12,24 @@ extern int selfguiding_exp_value;    // self-guiding exposure in those units (0)
 extern int selfguidinghigh;          // self-guiding on a full-resolution exposure
 extern int selfguiding21;            // self-guiding on a binned-21 exposure
 extern int highres21_selfguide;      // the self-guided exposure was binned-21
-extern int last_selfguided;          // the last exposure used self-guiding
 extern int focus_wait;               // focus mode asks before each frame
 extern int start_autoguidercam;      // open the guider camera control when the dialog closes
-extern int start_maincam;            // set by the guider dialog's exit buttons
-extern int pick_star_save;           // pick mode was on when the camera command started
 extern int darkframes;               // guide frames a matching self-guiding dark frame takes
 extern int selfguidingframes;        // guide frames of the last self-guided exposure
 
 // Plugs the run's information window into guiding's window hooks.
 void install_guiding_hooks();
 
-// What a run was asked for, read from the camera dialog's choices when it starts.
-struct RunParams {
-    int ms = 0;               // the first exposure in milliseconds
-    int count = 1;            // frames of one exposure, summed or averaged when more than one
-    bool series = false;      // five exposures, each four times as long as the one before
-    bool continuous = false;  // exposures until the run is stopped
-};
-
-// How far a run has got; the stop actions end its continuous and series parts.
-struct RunControl {
-    bool continuous = false;  // exposures go on
-    bool series = false;      // the series goes on
-    int series_left = 5;      // steps of the series still to take
-    int ms = 0;               // the exposure of the current step
-    int left = 1;             // frames of the current exposure still to take
-};
 // The control of the run in progress, or of the last run once it has ended.
 const RunControl& run_control();
 
 // "HVK R4 Camera &Interface": the camera dialog, then the exposure run it asks for.
 void HV_Control();
+// The same with a machine that takes over between two frames of the run (and
+// between two pictures of a continuous run or a series) and hands back; none:
+// as HV_Control. Its waits (a stop ends them) and image showing are performed;
+// it is answered "not done" for anything else.
+void HV_Control_between(RunMachine* between_frames);
 // Ends one exposure's processing: history, display, auto-save.
 void CmShowImage();
 // Focus mode, run from the camera dialog's Start button.

@@ -81,8 +81,6 @@ int continuous = 0;
 int continuous_delay = 0;
 int exposure_delay = 0;
 int pause_secs = 10;
-int auto_exposure = 0;
-int short_exposure = 0;
 long start_exp = 0, end_exp = 0;
 
 int binned21 = 0;

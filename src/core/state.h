@@ -90,8 +90,6 @@ extern int continuous;         // repeat exposures until stopped
 extern int continuous_delay;   // seconds between continuous exposures
 extern int exposure_delay;     // count down pause_secs before the first exposure
 extern int pause_secs;         // length of that countdown in seconds
-extern int auto_exposure;      // "Auto Exposure Mode" switch; read by nothing
-extern int short_exposure;     // 1 while the current exposure is shorter than 1000 ms
 extern long start_exp, end_exp;  // start and end of the current exposure (calendar seconds)
 
 // ---- Readout mode (the four mode flags are exclusive; persisted) ----

@@ -742,3 +742,91 @@ TEST_F(Exposure, StoppingASeriesPutsItsExposureBackToTheFirstStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits half a minute whenever the run hands over to it.
+class HalfMinuteBetweenFrames : public RunMachine {
+public:
+    RunAction start() override {
+        ++starts;
+        return {RunAction::Kind::Wait, 30000};
+    }
+    RunAction next(const RunEvent& e) override {
+        waited = waited && e.ok;
+        return {};
+    }
+    int starts = 0;
+    bool waited = true;
+};
+
+}  // namespace
+
+TEST_F(Exposure, MachineBetweenFramesTakesOverAndTheRunGoesOnWithItsFrames) {
+    Start();
+    const auto three_frames = [](platform::TDialog& d) {
+        Range(d, THVDialog::kRangeSeconds, 1);
+        for (int i = 0; i < 2; ++i) d.EvScroll(THVDialog::kImagesScroll, platform::ScrollCode::LineDown, 0);
+        d.EvCommand(THVDialog::kTakePhoto);
+    };
+    // The exposures' captions from `since` until before `until`, in order.
+    const auto exposures = [this](long since, long until) {
+        std::vector<std::string> r;
+        for (const auto& p : backend.Events("progress")) {
+            if (Time(p) >= since && Time(p) < until && p.find("\"caption\":\"EXPOSURE UNDERWAY") != std::string::npos &&
+                p.find("\"position\":0") != std::string::npos) {
+                r.push_back(p.substr(p.find("\"caption\"")));
+            }
+        }
+        return r;
+    };
+    backend.OnDialog(THVDialog::kResource, three_frames);
+    const long t0 = static_cast<long>(platform::now_ms());
+    HV_Control();
+    const long plain = static_cast<long>(platform::now_ms()) - t0;
+
+    HalfMinuteBetweenFrames detour;
+    backend.OnDialog(THVDialog::kResource, three_frames);
+    const long t1 = static_cast<long>(platform::now_ms());
+    HV_Control_between(&detour);
+    const long with = static_cast<long>(platform::now_ms()) - t1;
+
+    EXPECT_EQ(detour.starts, 2) << "between the first and second, and the second and third frame";
+    EXPECT_TRUE(detour.waited);
+    const auto own = exposures(t0, t1);
+    EXPECT_EQ(own.size(), 3u);
+    EXPECT_EQ(exposures(t1, t1 + with + 1), own);
+    // The two half-minute waits, give or take the few milliseconds a run's
+    // reads vary by.
+    EXPECT_NEAR(with - plain, 60000, 500);
+    EXPECT_EQ(run_control().left, 0);
+}
+
+TEST_F(Exposure, CountDownBeepsEachSecondBeforeTheFirstExposure) {
+    Start();
+    const long t0 = static_cast<long>(platform::now_ms());
+    TakePhoto([](platform::TDialog& d) {
+        d.EvCommand(THVDialog::kDelayBeforeExposure);
+        Range(d, THVDialog::kRangeSeconds, 1);
+    });
+    const int n = pause_secs;   // as the settings file has it
+    ASSERT_GE(n, 2);
+    std::vector<std::string> captions;
+    long exposed = -1;
+    for (const auto& p : backend.Events("progress")) {
+        const auto c = p.find("\"caption\":\"EXPOSURE DELAY");
+        if (c != std::string::npos) {
+            const std::string caption = p.substr(c, p.find('"', c + 11) - c);
+            if (captions.empty() || caption != captions.back()) captions.push_back(caption);
+        }
+        if (exposed < 0 && p.find("EXPOSURE UNDERWAY") != std::string::npos) exposed = Time(p);
+    }
+    ASSERT_EQ(captions.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(captions.front(), "\"caption\":\"EXPOSURE DELAY (Left - " + std::to_string(n) + ")");
+    EXPECT_EQ(captions.back(), "\"caption\":\"EXPOSURE DELAY (Left - 1)");
+    const auto beeps = BeepsOfLastRun(t0).beeps;
+    ASSERT_GE(beeps.size(), static_cast<std::size_t>(n));
+    for (int i = 1; i < n; ++i) EXPECT_EQ(beeps[i] - beeps[i - 1], 1000) << i;
+    EXPECT_GE(exposed, beeps[n - 1]) << "the exposure starts after the count-down";
+    EXPECT_EQ(run_control().left, 0);
+}
