@@ -184,7 +184,7 @@ void GuideTelescope() {
 // ---- Main-camera guiding ----
 
 void CmStartGuide() {
-    if (telescope == 'n' || !got_hv) {
+    if (telescope == 'n' || !camera().found()) {
         messages(55);
         return;
     }
@@ -246,7 +246,7 @@ void CmStartGuide() {
 int StartSelfGuide() {
     imageptr = image_int;
     invalidate_window();
-    if (telescope == 'n' || !got_hv) {
+    if (telescope == 'n' || !camera().found()) {
         messages(55);
         return 1;
     }
@@ -330,7 +330,7 @@ void SwitchSelfGuide() {
 
 int StartGuiderAutoGuide() {
     point_guider_planes();
-    if (telescope == 'n' || !got_hv) {
+    if (telescope == 'n' || !camera().found()) {
         messages(55);
         return 1;
     }

@@ -33,7 +33,7 @@ protected:
         platform::install(&backend);
         platform::install_camera_bus(bus.get());
         CollectingUSBHidInfo();
-        ASSERT_EQ(got_hv, 1);
+        ASSERT_TRUE(camera().found());
     }
     void TearDown() override {
         release_camera_channel();
