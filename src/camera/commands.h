@@ -1,5 +1,5 @@
-// The camera interface's command set. Every command is built in the 64-byte
-// block `camdata` (zeroed first, so bytes a command does not set are zero):
+// The camera interface's command set. Every command is built in the camera's
+// 64-byte command block (zeroed first, so bytes a command does not set are zero):
 //
 //   offset 0  request type: 0x40 for commands that send data or nothing,
 //             0xC0 for a request whose answer comes back
@@ -9,12 +9,18 @@
 //   offset 6  parameter length, little-endian
 //   offset 8  parameter bytes
 //
-// and sent with SendBlock; a reply is read with ReceiveBlock into ReportBuffer.
-// No command checks its reply: after a failed transfer (whose message the
-// transport shows) the caller works with whatever ReportBuffer holds.
+// and sent as one transfer; a reply is read into the camera's reply buffer.
+// No command checks its reply: after a failed transfer (noted by the camera)
+// the caller works with whatever the reply buffer holds.
+//
+// The functions below are the program camera's commands (camera()), with the
+// state of the serial ports, relays and filter wheel as the program keeps it;
+// the Camera methods take the same commands with explicit values.
 #pragma once
 
 #include <string>
+
+#include "camera/camera.h"
 
 // ---- State of the serial ports, relays and filter wheel on the camera interface ----
 extern int filter_wheel_comport;   // serial port of the filter wheel (default 2)
@@ -45,25 +51,12 @@ void HV_clearvert();
 void HV_guider_clear();
 // Sends the echo command and reads its one-byte answer (not examined).
 void EchoCCD();
-// Asks for the camera type word and stores it in camtype (shown with Debug_Mode).
+// Asks for the camera type word (noted with Debug_Mode); camera().type_word() holds it.
 void GetCCDType();
 
-// Builds a read command in camdata and sets ByteCount: command 3 reads now
-// (18 bytes), command 2 reads after `delay` ms (22 bytes). `field` is 1 or 2
-// for one field of the interlaced sensor, 3 for both combined; `camera` is
-// kMainCamera or kGuiderCamera. Coordinates and sizes are in unbinned pixels
-// (y in rows of the 290-row grid).
-void build_read_command(int command, int field, int camera, int x, int y, int width, int height, int binx,
+// Builds a read command in the program camera's block: see Camera::build_read.
+void build_read_command(int command, int field, int which, int x, int y, int width, int height, int binx,
                         int biny, int delay);
-
-// The read commands of the readout routines: each builds its command in
-// camdata, sets ByteCount to the command's length and returns the number of
-// reply bytes to read after sending it.
-long prepare_first_read();       // full field ccd_frame, delayed when exposure <= 1000
-long prepare_binned_read();      // both fields binned 2 × 1, delayed when exposure < 1000
-long prepare_focus_read();       // 128 × 128 at focus_x, focus_y, delayed when exposure <= 1000
-long prepare_guide_read();       // as the focus read, delayed by selfguiding_exposure
-long prepare_autoguider_read();  // the guider camera's whole frame, read now
 
 // Sends `len` bytes of `data` (up to its terminating zero) to a serial port.
 void WriteSerial(int port, const char* data, int len);

@@ -8,28 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/messages.h"
 #include "core/state.h"
 #include "core/state_reset.h"
 #include "platform/camera_channel.h"
-#include "platform/host.h"
-
-HidDeviceRecord HidDeviceData[kMaxHidDevices];
 
 namespace {
-
-// The channel in use. When discovery finds several interfaces the later one
-// replaces the earlier, which is closed: holding it open would only keep the
-// device claimed and make a later discovery fail to open it again.
-std::unique_ptr<platform::CameraChannel> g_channel;
-
-// Every opened channel gets the next number; it stands for the handle value in
-// the discovery details box.
-int g_handles_opened = 0;
-
-// Staging area of a read: the reply is copied into ReportBuffer only as far as
-// it arrived, so a failed transfer cannot leave half-written data behind.
-unsigned char g_receive[sizeof ReportBuffer];
 
 void copy_text(char* dest, std::size_t size, const std::string& text) {
     const std::size_t n = std::min(text.size(), size - 1);
@@ -46,112 +29,147 @@ void os_version(int& major, int& minor) {
 
 }  // namespace
 
-platform::CameraChannel* camera_channel() { return g_channel.get(); }
+Camera::Camera()
+    : reply_(std::make_unique<char[]>(kReceiveBytes)), staging_(std::make_unique<unsigned char[]>(kReceiveBytes)) {}
 
-void release_camera_channel() {
-    g_channel.reset();
-    BlockIOHandle = nullptr;
-    got_hv = 0;
-    OpenUSBinterfaces = 0;
+Camera::~Camera() = default;
+
+Camera& camera() {
+    static Camera the_camera;
+    return the_camera;
 }
 
-int CollectingUSBHidInfo() {
+void Camera::note(std::string text, bool error) {
+    if (notes_) notes_(CameraNote{std::move(text), error});
+}
+
+void Camera::release() {
+    channel_.reset();
+    found_ = false;
+}
+
+bool Camera::discover(platform::CameraBus* bus, bool details) {
     // A discovery starts from scratch: only interfaces opened by this run count.
-    g_channel.reset();
-    BlockIOHandle = nullptr;
-    std::memset(HidDeviceData, 0, sizeof HidDeviceData);
+    channel_.reset();
+    std::memset(devices_, 0, sizeof devices_);
 
     std::vector<platform::UsbInterfaceInfo> found;
-    platform::CameraBus* bus = platform::camera_bus();
     if (bus && !bus->Enumerate(found)) {
-        messages(50, "Could not attach to PnP node");
-        return 0;
+        note("Could not attach to PnP node");
+        return false;
     }
-    // Interfaces in index order; the last one opened is the one used.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.index < b.index; });
+    // Interfaces in index order; the last one opened is the one used. When
+    // there are several the later one replaces the earlier, which is closed:
+    // holding it open would only keep the device claimed and make a later
+    // discovery fail to open it again.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
 
     for (const auto& info : found) {
         if (info.index < 0 || info.index >= kMaxHidDevices) continue;
         platform::OpenFailure why = platform::OpenFailure::None;
         std::unique_ptr<platform::CameraChannel> channel = bus->Open(info, why);
         if (!channel) {
-            if (why == platform::OpenFailure::NoPath) {
-                platform::message_box("Could not find the system name for this HID device", "Error",
-                                      platform::Buttons::Ok, platform::Icon::Error);
-            } else {
-                platform::message_box("Could not open HID device", "Error", platform::Buttons::Ok,
-                                      platform::Icon::Error);
-            }
-            return 0;
+            note(why == platform::OpenFailure::NoPath ? "Could not find the system name for this HID device"
+                                                      : "Could not open HID device",
+                 true);
+            return false;
         }
-        g_channel = std::move(channel);
-        ++g_handles_opened;
-        BlockIOHandle = g_channel.get();
+        channel_ = std::move(channel);
+        ++handles_opened_;
 
-        HidDeviceRecord& rec = HidDeviceData[info.index];
+        HidDeviceRecord& rec = devices_[info.index];
         rec.VID = info.vid;
         rec.PID = info.pid;
         copy_text(rec.VendorName, sizeof rec.VendorName, info.vendor.empty() ? "- not present -" : info.vendor);
         copy_text(rec.ProductName, sizeof rec.ProductName, info.product);
     }
 
-    if (!BlockIOHandle) {
-        messages(50, "USB HVKIO device not found");
-        OpenUSBinterfaces = 0;
-        got_hv = 0;
-        return 0;
+    if (!channel_) {
+        note("USB HVKIO device not found");
+        found_ = false;
+        return false;
     }
 
-    int major = 0, minor = 0;
-    os_version(major, minor);
-    // The value of 1 belongs to one old system family only; this is not it.
-    Win98 = 0;
-    if (Show_Interface_Details || Debug_Mode) {
+    if (details) {
+        int major = 0, minor = 0;
+        os_version(major, minor);
         char text[100];
-        std::snprintf(text, sizeof text, "Camera Found, \nHVKIO = %6d\nO/S = %4d.%4d", g_handles_opened, major,
-                      minor);
-        messages(50, text);
+        std::snprintf(text, sizeof text, "Camera Found, \nHVKIO = %6d\nO/S = %4d.%4d", handles_opened_, major, minor);
+        note(text);
     }
-    got_hv = 1;
-    OpenUSBinterfaces = 1;
-    return 1;
+    found_ = true;
+    return true;
 }
 
-int SendBlock() {
-    const std::size_t n = static_cast<std::size_t>(std::clamp<long>(ByteCount, 0, sizeof camdata));
+CameraReady Camera::ensure_found(platform::CameraBus* bus, bool details, bool ask_type, bool say_type) {
+    if (found_) return {true, {}};
+    if (!discover(bus, details)) return {false, "Sorry, No camera found on USB"};
+    if (ask_type) ask_type_word(say_type);
+    return {true, {}};
+}
+
+bool Camera::send(long count) {
+    byte_count_ = count;
+    const std::size_t n = static_cast<std::size_t>(std::clamp<long>(count, 0, kCommandBytes));
     std::size_t written = 0;
-    const bool ok = g_channel && g_channel->Write(camdata, n, written);
-    BytesWritten = written;
+    const bool ok = channel_ && channel_->Write(command_, n, written);
+    bytes_written_ = written;
     if (!ok) {
-        messages(50, "Could not write HVKIO Output - try rebooting USB device");
-        return 0;
+        note("Could not write HVKIO Output - try rebooting USB device");
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int ReceiveBlock() {
-    const std::size_t n = static_cast<std::size_t>(std::clamp<long>(ByteCount, 0, sizeof ReportBuffer));
+bool Camera::receive(long count) {
+    byte_count_ = count;
+    const std::size_t n = static_cast<std::size_t>(std::clamp<long>(count, 0, kReceiveBytes));
     std::size_t got = 0;
-    const bool ok = g_channel && g_channel->Read(g_receive, n, got);
+    const bool ok = channel_ && channel_->Read(staging_.get(), n, got);
     if (!ok) {
-        BytesReturned = 0;
+        bytes_returned_ = 0;
         // Without an open channel there is no platform error to report.
-        const int code = g_channel ? g_channel->LastError() : 0;
+        const int code = channel_ ? channel_->LastError() : 0;
         char text[100];
         std::snprintf(text, sizeof text, "Error %d trying to read HVKIO data from USB\n", code);
-        messages(50, text);
-        return 0;
+        note(text);
+        return false;
     }
     got = std::min(got, n);
-    std::memcpy(ReportBuffer, g_receive, got);
-    BytesReturned = got;
-    return 1;
+    std::memcpy(reply_.get(), staging_.get(), got);
+    bytes_returned_ = got;
+    return true;
+}
+
+// ---- The program's camera ----
+
+int CollectingUSBHidInfo() {
+    return camera().discover(platform::camera_bus(), Show_Interface_Details || Debug_Mode) ? 1 : 0;
+}
+
+CameraReady camera_ready(bool ask_type_word) {
+    return camera().ensure_found(platform::camera_bus(), Show_Interface_Details || Debug_Mode, ask_type_word,
+                                 Debug_Mode != 0);
+}
+
+platform::CameraChannel* camera_channel() { return camera().channel(); }
+
+void release_camera_channel() { camera().release(); }
+
+void Camera::reset_state() {
+    (void)channel_.release();
+    for (HidDeviceRecord& d : devices_) d = HidDeviceRecord{};
+    found_ = false;
+    handles_opened_ = 0;
+    type_word_ = 0;
+    link_ms_ = kLinkNotMeasured;
+    byte_count_ = 0;
+    bytes_written_ = 0;
+    bytes_returned_ = 0;
+    std::memset(command_, 0, sizeof command_);
 }
 
 namespace {
-// What the variables above start with are their defaults, put back by
-// reset_program_state().
-const StateDefaults kDefaults{
-    HidDeviceData, g_handles_opened, g_channel};
+// The program's camera starts afresh at every reset_program_state().
+const OnStateReset kReset{[] { camera().reset_state(); }};
 }  // namespace

@@ -1,46 +1,24 @@
-// The USB link to the camera interface: discovery of its interfaces and the two
-// transfer primitives every camera command rests on. A command is one
-// SendBlock of `camdata`, optionally followed by one ReceiveBlock into
-// `ReportBuffer`; `ByteCount` gives the length of each.
-//
-// The interfaces come from the installed platform::CameraBus (libusb for a real
-// camera, the simulator, or a test's own bus). With no bus installed the camera
-// is simply not present.
+// The program camera's link (see camera.h for the object behind it): discovery
+// of its interface on the installed platform::CameraBus (libusb for a real
+// camera, the simulator, or a test's own bus; with none the camera is simply
+// not present) and the two transfers every command rests on.
 #pragma once
 
-namespace platform {
-class CameraChannel;
-}
+#include "camera/camera.h"
 
-// One interface found during discovery; kept for information only.
-struct HidDeviceRecord {
-    unsigned short VID;       // vendor id; 0 when the index holds no interface
-    char VendorName[256];     // manufacturer string, or "- not present -"
-    unsigned short PID;       // product id
-    char ProductName[256];    // product string
-};
-
-constexpr int kMaxHidDevices = 20;
-extern HidDeviceRecord HidDeviceData[kMaxHidDevices];  // one record per interface index
-
-// Finds and opens the camera interface. With several, the one at the highest
-// index is used. Sets got_hv and OpenUSBinterfaces to 1 on success; shows the
-// discovery messages. Returns 1 when an interface was found and opened.
+// Discovery on the installed bus for the program's camera, with the
+// "Camera Found" note when Show_Interface_Details or Debug_Mode is set.
+// Returns 1 when an interface was found and opened.
 int CollectingUSBHidInfo();
 
-// Writes the first ByteCount bytes of camdata (at most 64) as one transfer and
-// sets BytesWritten. Returns 1, or 0 after showing the write failure message.
-int SendBlock();
+// The program camera ready to use: discovery when it has not been found yet,
+// then (when `ask_type_word`) its type word. Not ready, with the reason, when
+// there is no camera.
+CameraReady camera_ready(bool ask_type_word = true);
 
-// Reads ByteCount bytes (at most the size of ReportBuffer) into the start of
-// ReportBuffer as one transfer and sets BytesReturned. Only the bytes actually
-// received are replaced; a failed read changes nothing. Returns 1, or 0 after
-// showing the read failure message with the platform's error code.
-int ReceiveBlock();
-
-// The channel discovery opened (null before a successful discovery).
+// The channel discovery opened for the program's camera (null before a successful discovery).
 platform::CameraChannel* camera_channel();
-// Closes that channel and returns the link to "not found" (got_hv and
-// OpenUSBinterfaces 0), so that the next camera command runs discovery again.
-// For shutting down before the bus goes away; the system itself never closes it.
+// Closes that channel and returns the link to "not found", so that the next
+// camera command runs discovery again. For shutting down before the bus goes
+// away; the program itself never closes it.
 void release_camera_channel();

@@ -17,24 +17,30 @@ void venetian_blind(unsigned short* plane, unsigned short* copy) {
 void venetian_pass(unsigned short* plane, const unsigned short* copy) {
     if (!plane || !copy) return;
     venetian_flipflop = venetian_flipflop ? 0 : 1;
-    const int st = has_label_band(plane) ? 10 : 0;
-    const int w = width1;
-    // Columns 0 .. width2 - 1: the last column keeps its value.
-    if (venetian_flipflop == 1) {
+    smooth_rows(plane, copy, width1, height1, has_label_band(plane) ? 10 : 0, venetian_flipflop == 1);
+}
+
+void smooth_rows(unsigned short* plane, const unsigned short* copy, int width, int height, int first_row,
+                 bool with_row_below) {
+    const int w = width;
+    const int st = first_row;
+    // Columns 0 .. width - 2: the last column keeps its value.
+    const int columns = width - 1;
+    if (with_row_below) {
         // Each row with the row below; the last row has none and stays.
-        for (int y = st; y <= height1 - 2; ++y) {
+        for (int y = st; y <= height - 2; ++y) {
             const unsigned short* a = copy + y * w;
             const unsigned short* b = a + w;
             unsigned short* out = plane + y * w;
-            for (int x = 0; x < width2; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
+            for (int x = 0; x < columns; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
         }
     } else {
         // Each row with the row above; row st has none inside the image and stays.
-        for (int y = height1 - 1; y >= st + 1; --y) {
+        for (int y = height - 1; y >= st + 1; --y) {
             const unsigned short* a = copy + y * w;
             const unsigned short* b = a - w;
             unsigned short* out = plane + y * w;
-            for (int x = 0; x < width2; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
+            for (int x = 0; x < columns; ++x) out[x] = static_cast<unsigned short>((a[x] + b[x]) / 2);
         }
     }
 }

@@ -13,3 +13,9 @@ void venetian_blind(unsigned short* plane, unsigned short* undo);
 
 // The pass alone: smooths `plane` from its copy `undo`, toggling the direction.
 void venetian_pass(unsigned short* plane, const unsigned short* undo);
+
+// One pass on a plane of `width` × `height` from its copy: each row from
+// `first_row` on with the row below (`with_row_below`) or above, over columns
+// 0 … width − 2. The row without a neighbour and the last column keep their values.
+void smooth_rows(unsigned short* plane, const unsigned short* copy, int width, int height, int first_row,
+                 bool with_row_below);

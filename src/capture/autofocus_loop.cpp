@@ -71,15 +71,10 @@ std::string fixed(double v, int places) {
     return buf;
 }
 
-bool camera_ready() {
-    if (got_hv) return true;
-    CollectingUSBHidInfo();
-    if (!got_hv) {
-        messages(50, "Sorry, No camera found on USB");
-        return false;
-    }
-    GetCCDType();
-    return true;
+bool camera_found() {
+    const CameraReady ready = camera_ready();
+    if (!ready.ready) messages(50, ready.reason.c_str());
+    return ready.ready;
 }
 
 void report(const char* result, const AutofocusRun& run) {
@@ -132,7 +127,7 @@ AutofocusResult run_autofocus() {
         assistant.SetStatus("Autofocus takes focus frames: choose an exposure below 100 seconds");
         return AutofocusResult::Refused;
     }
-    if (!camera_ready()) return AutofocusResult::Refused;
+    if (!camera_found()) return AutofocusResult::Refused;
 
     const int was_running = run_in_progress;
     run_in_progress = 1;

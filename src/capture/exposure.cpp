@@ -12,6 +12,7 @@
 #include "camera/exposure_call.h"
 #include "camera/exposure_time.h"
 #include "camera/readout.h"
+#include "camera/readout_modes.h"
 #include "camera/transport.h"
 #include "capture/camera_dialog.h"
 #include "capture/run_guiding.h"
@@ -160,7 +161,8 @@ std::function<bool(ExposureWait&)> long_wait_check(RunProgress& win) {
             w.next_step = start + static_cast<std::uint32_t>(ms / w.t);
             w.next_clear = start + 10000;
             w.half_time = start + static_cast<std::uint32_t>(ms / 2);
-            w.beep_time = start + static_cast<std::uint32_t>(download_time + download_time / 50);
+            const int link_ms = camera().link_ms();
+            w.beep_time = start + static_cast<std::uint32_t>(link_ms + link_ms / 50);
         }
         const std::uint32_t n = timeGetTime();
         if (highres_intl && !selfguiding && !w.beeped && !before(n, w.beep_time)) {
@@ -198,13 +200,6 @@ bool pump_check(ExposureWait&) {
     return end_loop != 0;
 }
 
-// The field read at half time of a switched exposure goes back into the even
-// rows, under the second field just read into the odd rows.
-void restore_first_field(unsigned short* plane) {
-    for (int y = 0; y < kFullHeight; y += 2)
-        std::memcpy(plane + y * kFullWidth, trial_int + y * kFullWidth, kFullWidth * sizeof(unsigned short));
-}
-
 // The second exposure of the non-interlaced mode: the sensor was cleared for it.
 void second_exposure(RunProgress& win) {
     ExposureRequest r;
@@ -225,15 +220,13 @@ void second_exposure(RunProgress& win) {
     expose(r);
 }
 
-// The read of one field of the run's frame into the image plane.
-void read_field(int field, int line) {
-    ExposureRequest r;
-    r.mode = ReadoutMode::Field;
-    r.ms = g_control.ms;
-    r.field = field;
-    r.line = line;
-    r.plane = *image.fred3;
-    read_frame(r);
+// The mode of the frame as the camera dialog's flags give it.
+ReadoutMode frame_mode() {
+    if (binned) return ReadoutMode::Binned;
+    if (highres_intl) return ReadoutMode::Progressive;
+    if (highres_nonintl) return ReadoutMode::Interlaced;
+    if (binned21) return ReadoutMode::FastHighRes;
+    return ReadoutMode::Field;
 }
 
 // Reads the frame of the current mode; false when the second exposure of the
@@ -260,40 +253,28 @@ bool readout(RunProgress& win) {
     }
     if (!(exp_range == 's' || exp_range == 'm')) win.Show();
 
-    if (binned) {
-        ExposureRequest r;
-        r.mode = ReadoutMode::Binned;
-        r.ms = g_control.ms;
-        r.plane = *image.fred3;
-        read_frame(r);
-        return true;
-    }
-    const bool switched = after_selfguiding && switched_frame;
-    read_field(ccd_frame, switched ? 1 : 0);
-    if (switched) {
-        // The first field was read at half time: the frame is complete.
-        restore_first_field(*image.fred3);
-        field_correction();
-        return true;
-    }
-    if (highres_intl) {
+    ModeReadout r;
+    r.mode = frame_mode();
+    r.ms = g_control.ms;
+    r.plane = *image.fred3;
+    r.first_field = ccd_frame;
+    // The field read at half time of a switched exposure goes into the even
+    // rows, under the second field read into the odd rows.
+    if (r.mode != ReadoutMode::Binned && after_selfguiding && switched_frame) r.kept_field = trial_int;
+    r.between_fields = [&win] {
         win.Caption("READ RZ CAMERA - Interlaced");
-        read_field(2, 1);
-        field_correction();
-    } else if (highres_nonintl) {
+        return true;
+    };
+    r.second_exposure = [&win] {
         ccd_frame = 3;
-        HV_clearvert();
-        HV_wiper();
         second_exposure(win);
         if (end_loop) return false;
         win.Caption("READ RZ CAMERA - Interlaced(2nd Exposure)");
         HV_clearvert();
-        read_field(2, 1);
-        field_correction();
-    } else if (binned21) {
-        fill_binned(*image.fred3);
-    }
-    return true;
+        return true;
+    };
+    r.correct_fields = [](unsigned short*) { field_correction(); };
+    return !read_mode(camera(), r).stopped;
 }
 
 
@@ -356,16 +337,10 @@ void run_entry() {
 // Finds the camera when it has not been found yet; false (after saying so)
 // when there is none.
 bool run_connect() {
-    while (!got_hv) {
-        if (LoadINIFile() != 0) messages(1);
-        CollectingUSBHidInfo();
-        if (!got_hv) {
-            messages(50, "Sorry, No camera found on USB");
-            return false;
-        }
-        GetCCDType();
-    }
-    return true;
+    if (!camera().found() && LoadINIFile() != 0) messages(1);
+    const CameraReady ready = camera_ready();
+    if (!ready.ready) messages(50, ready.reason.c_str());
+    return ready.ready;
 }
 
 // The camera dialog; false when it was left without Take Photo (focus mode's
@@ -401,7 +376,8 @@ void run_setup() {
     exposure = exposure_ms(exp_value, exp_range);
     selfguiding_exposure =
         selfguiding_darkframe ? 100 : exposure_ms(selfguiding_exp_value, selfguiding_exp_range, ExposureUnits::UpToSeconds);
-    if (exposure < download_time && highres_intl) {
+    if (highres_intl &&
+        mode_for_exposure(ReadoutMode::Progressive, exposure, camera().link_ms()) == ReadoutMode::Interlaced) {
         highres_intl = 0;
         highres_nonintl = 1;
     }

@@ -62,8 +62,6 @@ unsigned char* charguiderimageptr = nullptr;
 unsigned short* guider_trialptr = nullptr;
 unsigned short* guider_darkframeptr = nullptr;
 
-char ReportBuffer[1000000];
-unsigned char camdata[64];
 unsigned char pixels_c[kPlaneSamples];
 unsigned char pixels_bmp[kPlaneSamples];
 unsigned char newpixels_c[872322];
@@ -88,22 +86,14 @@ int highres_intl = 0;
 int highres_nonintl = 0;
 unsigned char ccd_frame = 3;
 int interlaced_line = 0;
-int download_time = 3000;
 int apply_correction = 1;
 int mild_correction = 0;
 int disable_interrupts = 1;
-int Win98 = 1;
 int focus_mode = 0;
 int focus_x = 312, focus_y = 65;
 int focus_stretch = 14;
 int max_stretch = 0;
 
-int got_hv = 0;
-short camtype = 0;
-void* BlockIOHandle = nullptr;
-int OpenUSBinterfaces = 0;
-long ByteCount = 0;
-unsigned long BytesReturned = 0, BytesWritten = 0;
 int Debug_Mode = 0;
 int Show_Interface_Details = 0;
 

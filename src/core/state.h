@@ -70,8 +70,6 @@ extern unsigned short* guider_trialptr;      // guider work plane
 extern unsigned short* guider_darkframeptr;  // guider dark frame
 
 // ---- Byte buffers ----
-extern char ReportBuffer[1000000];             // receive buffer of every camera transfer
-extern unsigned char camdata[64];              // camera command block
 extern unsigned char pixels_c[kPlaneSamples];  // 8-bit display image
 extern unsigned char pixels_bmp[kPlaneSamples];  // 8-bit display image
 extern unsigned char newpixels_c[872322];      // guider display and TIFF work area
@@ -93,28 +91,20 @@ extern int pause_secs;         // length of that countdown in seconds
 extern long start_exp, end_exp;  // start and end of the current exposure (calendar seconds)
 
 // ---- Readout mode (the four mode flags are exclusive; persisted) ----
-extern int binned21;           // full-width readout of one summed field
-extern int highres_intl;       // full-resolution interlaced readout
-extern int highres_nonintl;    // full-resolution readout from two exposures
+extern int binned21;           // "High Res (Fast)": full-width readout of one summed field
+extern int highres_intl;       // "High Res(Progressive)": both fields read from one exposure
+extern int highres_nonintl;    // "High Res(Interlaced)": the second field from a second exposure
 extern unsigned char ccd_frame;  // field selector sent with the next read (1, 2 or 3)
 extern int interlaced_line;    // 0: next field to even rows, 1: to odd rows
-extern int download_time;      // measured field transfer time in ms; 3000 = not measured
 extern int apply_correction;   // correct the field brightness difference after a full read
 extern int mild_correction;    // ... by the field-variation fit instead of the vertical filter
 extern int disable_interrupts; // hold off other activity during readout
-extern int Win98;              // set by device discovery
 extern int focus_mode;         // focus mode active
 extern int focus_x, focus_y;   // top-left of the 128 × 128 focus frame
 extern int focus_stretch;      // focus-frame gain step and display stretch
 extern int max_stretch;        // maximum palette stretch in force
 
-// ---- Camera link state ----
-extern int got_hv;             // 0 until the camera has been found
-extern short camtype;          // camera type word
-extern void* BlockIOHandle;    // device handle of the camera
-extern int OpenUSBinterfaces;  // number of interfaces opened
-extern long ByteCount;         // length of the next transfer
-extern unsigned long BytesReturned, BytesWritten;  // lengths of the last transfers
+// ---- Camera diagnostics (the link itself is the Camera object, camera/camera.h) ----
 extern int Debug_Mode;         // extra diagnostic messages (persisted)
 extern int Show_Interface_Details;  // camera-discovery details
 

@@ -448,13 +448,10 @@ void HV_Guider_Control() {
     if (guider_pick_star) guider_pick_star = 0;
     point_guider_views();
     report_guider_bmp(write_guider_bmp());
-    if (!got_hv) {
-        if (LoadINIFile() != 0) messages(1);
-        CollectingUSBHidInfo();
-        if (!got_hv) {
-            messages(50, "Sorry, No camera found on USB");
-            return;
-        }
+    if (!camera().found() && LoadINIFile() != 0) messages(1);
+    if (const CameraReady ready = camera_ready(false); !ready.ready) {
+        messages(50, ready.reason.c_str());
+        return;
     }
     drive_check();
     comfound = 1;

@@ -321,7 +321,7 @@ GuideAct drive_guider(GuideAct a) {
 
 void CmStartGuide() {
     using K = GuideAct::Kind;
-    if (telescope == 'n' || !got_hv) {
+    if (telescope == 'n' || !camera().found()) {
         messages(55);
         return;
     }
@@ -408,7 +408,7 @@ void CmStartGuide() {
 int StartSelfGuide() {
     imageptr = image_int;
     invalidate_window();
-    if (telescope == 'n' || !got_hv) {
+    if (telescope == 'n' || !camera().found()) {
         messages(55);
         return 1;
     }
@@ -465,7 +465,7 @@ void SwitchSelfGuide() {
 
 int StartGuiderAutoGuide() {
     point_guider_planes();
-    if (telescope == 'n' || !got_hv) {
+    if (telescope == 'n' || !camera().found()) {
         messages(55);
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/camera.h"
 #include "camera/readout.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -79,7 +80,7 @@ StarAt plus(StarAt a, StarAt b) { return {a.x + b.x, a.y + b.y}; }
 // ---- Main camera ----
 
 void do_CmTrainGuide(unsigned short* fredptr) {
-    if (telescope == 'n' || !got_hv || !picked_star) {
+    if (telescope == 'n' || !camera().found() || !picked_star) {
         messages(53);
         return;
     }

@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "camera/commands.h"
-#include "camera/exposure_call.h"
 #include "camera/readout.h"
-#include "camera/transport.h"
+#include "camera/readout_modes.h"
+#include "camera/vertical_smoothing.h"
+#include "core/planes.h"
 #include "core/state.h"
 #include "indi/driver_platform.h"
 #include "platform/camera_channel.h"
+#include "platform/host.h"
 #include "platform/usb/camera_choice.h"
 #include "platform/usb/libusb_bus.h"
 #include "platform/usb/sim_bus.h"
@@ -21,15 +23,12 @@ namespace hvk_indi {
 
 namespace {
 
-
 bool before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
 
-// The main plane the readouts fill, as the program binds it.
-void bind_main_plane() {
-    image.fred3 = &image_int;
-    undo.fred3 = &undo_int;
-    charimageptr = reinterpret_cast<char*>(image_int);
-    intimageptr = image_int;
+// The camera's notes become the platform's boxes, which the driver hands to its clients.
+void show_note(const CameraNote& note) {
+    platform::message_box(note.text, note.error ? "Error" : "HVK_R4", platform::Buttons::Ok,
+                          note.error ? platform::Icon::Error : platform::Icon::None);
 }
 
 }  // namespace
@@ -66,24 +65,23 @@ bool StopFlag::WaitUntil(std::uint32_t deadline_ms) {
 
 // ---- Modes ----
 
-ReadoutMode effective_mode(ReadoutMode asked, int ms, int field_transfer_ms) {
-    if (asked == ReadoutMode::Progressive && ms < field_transfer_ms) return ReadoutMode::Interlaced;
-    return asked;
-}
-
 const char* mode_label(ReadoutMode mode) {
     switch (mode) {
         case ReadoutMode::Binned: return "Binned 376 x 290";
         case ReadoutMode::FastHighRes: return "High resolution, fast";
         case ReadoutMode::Progressive: return "High resolution, progressive";
         case ReadoutMode::Interlaced: return "High resolution, interlaced";
+        default: return "";
     }
-    return "";
 }
 
 // ---- CameraLink ----
 
-CameraLink::CameraLink() = default;
+CameraLink::CameraLink()
+    : plane_(kPlaneSamples), work_(kPlaneSamples), guider_(kGuiderSamples), guider_work_(kGuiderSamples) {
+    camera_.set_notes(show_note);
+}
+
 CameraLink::~CameraLink() { Close(); }
 
 bool CameraLink::Open(const std::string& choice, std::string& why) {
@@ -98,65 +96,49 @@ bool CameraLink::Open(const std::string& choice, std::string& why) {
 
 bool CameraLink::Open(std::unique_ptr<platform::CameraBus> bus, const std::string& choice, std::string& why) {
     Close();
-    std::lock_guard<std::mutex> lock(camera_);
+    std::lock_guard<std::mutex> lock(lock_);
     bus_ = std::move(bus);
-    platform::install_camera_bus(bus_.get());
-    got_hv = 0;
-    if (!CollectingUSBHidInfo() || !got_hv) {
+    if (!camera_.discover(bus_.get(), Show_Interface_Details || Debug_Mode)) {
         why = "no camera interface found";
         if (auto* usb = dynamic_cast<platform::usb::LibusbBus*>(bus_.get()); usb && !usb->LastReason().empty())
             why += ": " + usb->LastReason();
         else if (choice.rfind("usb", 0) == 0)
             why += " with the ids " + choice.substr(4) + " (is it plugged in? lsusb lists the ids)";
-        release_camera_channel();
-        platform::install_camera_bus(nullptr);
+        camera_.release();
         bus_.reset();
         return false;
     }
-    GetCCDType();
+    camera_.ask_type_word(Debug_Mode != 0);
     // One field read at once after a clear measures the link: the progressive
     // mode needs to know how long the first field's transfer keeps the second waiting.
-    bind_main_plane();
-    ::ExposureRequest measure;
-    measure.mode = ::ReadoutMode::Field;
+    ExposureRequest measure;
+    measure.mode = ReadoutMode::Field;
     measure.field = 1;
     measure.delayed = 0;
     measure.wait = false;
-    measure.plane = image_int;
-    expose(measure);
+    measure.plane = plane_.data();
+    expose(camera_, measure);
     const std::uint32_t t0 = monotonic_ms();
-    read_frame(measure);
-    if (!ReadOk(static_cast<unsigned long>(kFullFieldBytes), why)) {
-        release_camera_channel();
-        platform::install_camera_bus(nullptr);
+    const ExposureFrame f = read_frame(camera_, measure);
+    if (!f.failure.empty()) {
+        camera_.release();
         bus_.reset();
-        why = "the camera interface does not answer: " + why;
+        why = "the camera interface does not answer: " + f.failure;
         return false;
     }
-    field_ms_ = std::max(1, static_cast<int>(monotonic_ms() - t0));
-    download_time = field_ms_;
+    camera_.set_link_ms(std::max(1, static_cast<int>(monotonic_ms() - t0)));
     open_ = true;
     return true;
 }
 
 void CameraLink::Close() {
-    std::lock_guard<std::mutex> lock(camera_);
+    std::lock_guard<std::mutex> lock(lock_);
     if (!bus_) return;
     // Leave no relay closed behind us.
-    if (open_) {
-        Noctlinkcommand = 0;
-        NoctlinkWrite();
-    }
-    release_camera_channel();
-    platform::install_camera_bus(nullptr);
+    if (open_) camera_.set_relays(0);
+    camera_.release();
     bus_.reset();
     open_ = false;
-}
-
-bool CameraLink::ReadOk(unsigned long expected, std::string& why) const {
-    if (BytesReturned == expected) return true;
-    why = "the camera sent " + std::to_string(BytesReturned) + " of " + std::to_string(expected) + " bytes";
-    return false;
 }
 
 // Waits for the deadline without the camera lock, clearing the vertical
@@ -168,10 +150,21 @@ bool CameraLink::WaitReleased(std::uint32_t deadline, StopFlag& stop) {
         const std::uint32_t next = before(now + kClearInterval, deadline) ? now + kClearInterval : deadline;
         if (stop.WaitUntil(next)) return true;
         if (before(monotonic_ms(), deadline)) {
-            std::lock_guard<std::mutex> lock(camera_);
-            HV_clearvert();
+            std::lock_guard<std::mutex> lock(lock_);
+            camera_.clear_vertical();
         }
     }
+}
+
+void CameraLink::CorrectFields(unsigned short* plane) {
+    if (!apply_correction) return;
+    if (mild_correction) {
+        correct_variation(plane);
+        return;
+    }
+    std::copy(plane, plane + kFullWidth * kFullHeight, work_.begin());
+    smooth_with_row_below_ = !smooth_with_row_below_;
+    smooth_rows(plane, work_.data(), kFullWidth, kFullHeight, has_label_band(plane) ? 10 : 0, smooth_with_row_below_);
 }
 
 ExposeResult CameraLink::Expose(const ExposureRequest& request, StopFlag& stop, Frame& frame, std::string& why) {
@@ -180,97 +173,58 @@ ExposeResult CameraLink::Expose(const ExposureRequest& request, StopFlag& stop, 
         return ExposeResult::Failed;
     }
     const int ms = request.ms;
-    const ReadoutMode mode = effective_mode(request.mode, ms, field_ms_);
+    const ReadoutMode mode = mode_for_exposure(request.mode, ms, camera_.link_ms());
     frame.mode_used = mode;
-    const bool is_binned = mode == ReadoutMode::Binned;
-    // The camera times a short exposure itself: a read command may carry a
-    // delay (up to 1000 ms, below 1000 ms for the binned read).
-    const bool camera_times = is_binned ? ms < 1000 : ms <= 1000;
+    // The camera times a short exposure itself: its read command carries the delay.
+    const bool camera_times = camera_times_exposure(mode == ReadoutMode::Binned ? mode : ReadoutMode::Field, ms);
 
-    // A request of the exposure call for this mode: the frame goes to the
-    // program's image plane; the driver does the waiting itself, without the
-    // camera lock, so guide pulses and the filter wheel go on meanwhile.
-    auto request_for = [&](int field, int line) {
-        ::ExposureRequest r;
-        r.mode = is_binned ? ::ReadoutMode::Binned : ::ReadoutMode::Field;
-        r.ms = ms;
-        r.field = field;
-        r.line = line;
-        r.delayed = camera_times ? 1 : 0;
-        r.plane = image_int;
-        r.clear = SensorClear::Full;
-        r.wait = false;
-        return r;
-    };
     // Starts one exposure: clears the sensor; the light counts from here.
     auto start = [&]() {
-        std::lock_guard<std::mutex> lock(camera_);
-        binned = is_binned ? 1 : 0;
-        RZ_binned();
-        bind_main_plane();
-        const ExposureFrame f = expose(request_for(3, 0));
-        EchoCCD();
+        std::lock_guard<std::mutex> lock(lock_);
+        ExposureRequest r;
+        r.clear = SensorClear::Full;
+        r.wait = false;
+        const ExposureFrame f = expose(camera_, r);
+        camera_.echo();
         return f.start;
     };
-    // Reads one field (or the binned frame) after the exposure begun at t0.
-    auto read = [&](std::uint32_t t0, int field, int line, bool at_once = false) -> ExposeResult {
-        if (!camera_times && !at_once && WaitReleased(t0 + static_cast<std::uint32_t>(ms), stop))
-            return ExposeResult::Stopped;
-        if (stop.IsSet()) return ExposeResult::Stopped;
-        std::lock_guard<std::mutex> lock(camera_);
-        bind_main_plane();
-        ::ExposureRequest r = request_for(field, line);
-        if (at_once) r.delayed = 0;
-        read_frame(r);
-        const long bytes = is_binned ? kBinnedFieldBytes : kFullFieldBytes;
-        return ReadOk(static_cast<unsigned long>(bytes), why) ? ExposeResult::Done : ExposeResult::Failed;
+    // The driver does the waiting itself, without the camera lock, so guide
+    // pulses and the filter wheel go on meanwhile. True when stopped.
+    auto wait = [&](std::uint32_t t0) {
+        if (!camera_times && WaitReleased(t0 + static_cast<std::uint32_t>(ms), stop)) return true;
+        return stop.IsSet();
     };
 
     frame.start_ms = start();
-    ExposeResult r = ExposeResult::Done;
-    switch (mode) {
-        case ReadoutMode::Binned:
-            r = read(frame.start_ms, 3, 0);
-            break;
-        case ReadoutMode::FastHighRes:
-            r = read(frame.start_ms, 3, 0);
-            if (r == ExposeResult::Done) {
-                std::lock_guard<std::mutex> lock(camera_);
-                fill_binned(image_int);
-                // The interpolation has no row below the last one: it repeats the row above.
-                std::memcpy(image_int + (kFullHeight - 1) * kFullWidth, image_int + (kFullHeight - 2) * kFullWidth,
-                            kFullWidth * sizeof(unsigned short));
-            }
-            break;
-        case ReadoutMode::Progressive:
-            r = read(frame.start_ms, 1, 0);
-            if (r == ExposeResult::Done) {
-                // The second field of the same exposure, read at once.
-                r = read(frame.start_ms, 2, 1, true);
-                if (r == ExposeResult::Done) {
-                    std::lock_guard<std::mutex> lock(camera_);
-                    field_correction();
-                }
-            }
-            break;
-        case ReadoutMode::Interlaced:
-            r = read(frame.start_ms, 3, 0);
-            if (r == ExposeResult::Done) {
-                // A second exposure of the same length for the odd rows.
-                if (stop.IsSet()) return ExposeResult::Stopped;
-                const std::uint32_t t1 = start();
-                r = read(t1, 2, 1);
-                if (r == ExposeResult::Done) {
-                    std::lock_guard<std::mutex> lock(camera_);
-                    field_correction();
-                }
-            }
-            break;
+    if (wait(frame.start_ms)) return ExposeResult::Stopped;
+
+    std::unique_lock<std::mutex> lock(lock_);
+    ModeReadout r;
+    r.mode = mode;
+    r.ms = ms;
+    r.plane = plane_.data();
+    r.second_field_now = true;
+    r.repeat_last_row = true;
+    r.stop_at_failure = true;
+    r.between_fields = [&] { return !stop.IsSet(); };
+    r.second_exposure = [&] {
+        const std::uint32_t t1 = platform::now_ms();
+        camera_.echo();
+        lock.unlock();
+        const bool stopped = wait(t1);
+        lock.lock();
+        return !stopped;
+    };
+    r.correct_fields = [this](unsigned short* plane) { CorrectFields(plane); };
+    const ModeFrame read = read_mode(camera_, r);
+    if (read.stopped) return ExposeResult::Stopped;
+    if (!read.complete) {
+        why = read.failure;
+        return ExposeResult::Failed;
     }
-    if (r != ExposeResult::Done) return r;
-    frame.width = is_binned ? kFullWidth / 2 : kFullWidth;
-    frame.height = is_binned ? kFieldRows : kFullHeight;
-    frame.pixels.assign(image_int, image_int + static_cast<std::size_t>(frame.width) * frame.height);
+    frame.width = read.width;
+    frame.height = read.height;
+    frame.pixels.assign(plane_.begin(), plane_.begin() + static_cast<std::ptrdiff_t>(frame.width) * frame.height);
     frame.end_ms = monotonic_ms();
     return ExposeResult::Done;
 }
@@ -281,38 +235,36 @@ ExposeResult CameraLink::ExposeGuider(int ms, StopFlag& stop, Frame& frame, std:
         return ExposeResult::Failed;
     }
     {
-        std::lock_guard<std::mutex> lock(camera_);
-        guider_imageptr = image_guider_int;
-        charguiderimageptr = reinterpret_cast<unsigned char*>(image_guider_int);
-        guider_trialptr = trial_guider_int;
-        guider_darkframeptr = guider_darkframe_int;
-        HV_autoguider_clear();
+        std::lock_guard<std::mutex> lock(lock_);
+        empty_guider(camera_);
         frame.start_ms = monotonic_ms();
     }
     if (stop.WaitUntil(frame.start_ms + static_cast<std::uint32_t>(ms))) return ExposeResult::Stopped;
-    std::lock_guard<std::mutex> lock(camera_);
-    HV_autoguider_read();
-    if (!ReadOk(static_cast<unsigned long>(kGuiderFrameBytes), why)) return ExposeResult::Failed;
+    std::lock_guard<std::mutex> lock(lock_);
+    const ExposureFrame f = read_guider(camera_, guider_.data());
+    if (!f.failure.empty()) {
+        why = f.failure;
+        return ExposeResult::Failed;
+    }
     // The program's guider frame: its noise filter and gain step as set.
-    if (guider_use_median) guider_noise_filter(image_guider_int, trial_guider_int);
-    if (guider_stretch != 8) apply_gain(image_guider_int, kGuiderSamplesRead, guider_gain_factor(guider_stretch));
+    if (guider_use_median) guider_noise_filter(guider_.data(), guider_work_.data());
+    if (guider_stretch != 8) apply_gain(guider_.data(), kGuiderSamplesRead, guider_gain_factor(guider_stretch));
     frame.width = kGuiderWidth;
     frame.height = kGuiderHeight;
-    frame.pixels.assign(image_guider_int, image_guider_int + kGuiderSamplesRead);
+    frame.pixels.assign(guider_.begin(), guider_.begin() + kGuiderSamplesRead);
     frame.end_ms = monotonic_ms();
     frame.mode_used = ReadoutMode::Binned;
     return ExposeResult::Done;
 }
 
 bool CameraLink::SetRelays(std::uint8_t bits, std::string& why) {
-    std::lock_guard<std::mutex> lock(camera_);
+    std::lock_guard<std::mutex> lock(lock_);
     if (!open_) {
         why = "not connected";
         return false;
     }
-    Noctlinkcommand = bits;
-    NoctlinkWrite();
-    if (BytesWritten != 8) {
+    camera_.set_relays(bits);
+    if (camera_.bytes_written() != 8) {
         why = "the relay command did not reach the camera interface";
         return false;
     }
@@ -320,14 +272,13 @@ bool CameraLink::SetRelays(std::uint8_t bits, std::string& why) {
 }
 
 bool CameraLink::SelectFilter(int position, std::string& why) {
-    std::lock_guard<std::mutex> lock(camera_);
+    std::lock_guard<std::mutex> lock(lock_);
     if (!open_) {
         why = "not connected";
         return false;
     }
-    Filterbox_Filter = static_cast<short>(position);
-    change_filterbox_filter();
-    if (BytesWritten != 12) {
+    camera_.move_filter_wheel(filter_wheel_comport, position);
+    if (camera_.bytes_written() != 12) {
         why = "the filter wheel command did not reach the camera interface";
         return false;
     }

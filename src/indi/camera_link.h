@@ -14,15 +14,29 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera.h"
+#include "camera/exposure_call.h"
+
 namespace platform {
 class CameraBus;
 }
 
 namespace hvk_indi {
 
-// The main chip's readout modes, as the program names them.
-enum class ReadoutMode { Binned, FastHighRes, Progressive, Interlaced };
-constexpr int kReadoutModes = 4;
+// The main chip's readout modes are the camera dialog's (the first kFrameModes
+// of the camera's ReadoutMode); a request is the exposure call's, of which the
+// driver sets the mode and the milliseconds.
+using ::ExposureRequest;
+using ::ReadoutMode;
+constexpr int kReadoutModes = kFrameModes;
+
+// A main-chip request of `ms` milliseconds (1 … 36000000) in `mode`.
+inline ExposureRequest main_exposure(ReadoutMode mode, int ms) {
+    ExposureRequest r;
+    r.mode = mode;
+    r.ms = ms;
+    return r;
+}
 
 // A stop request that also wakes a waiting exposure at once.
 class StopFlag {
@@ -38,11 +52,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool set_ = false;
-};
-
-struct ExposureRequest {
-    ReadoutMode mode = ReadoutMode::Progressive;
-    int ms = 1000;             // 1 … 36000000
 };
 
 struct Frame {
@@ -80,22 +89,21 @@ public:
     bool SelectFilter(int position, std::string& why);
 
     // The measured transfer time of one full field, in milliseconds.
-    int FieldTransferMs() const { return field_ms_; }
+    int FieldTransferMs() const { return camera_.link_ms(); }
 
 private:
-    bool ReadOk(unsigned long expected, std::string& why) const;
     bool WaitReleased(std::uint32_t deadline, StopFlag& stop);
-    std::mutex camera_;
+    // The correction of the step between the two fields of a full frame, with
+    // the program's choice of method.
+    void CorrectFields(unsigned short* plane);
+    std::mutex lock_;  // held while a command block is on its way
+    Camera camera_;
     std::unique_ptr<platform::CameraBus> bus_;
     bool open_ = false;
-    int field_ms_ = 3000;
+    // The frames are assembled here, not in the program's planes.
+    std::vector<unsigned short> plane_, work_, guider_, guider_work_;
+    bool smooth_with_row_below_ = false;  // direction of the next vertical smoothing
 };
-
-// The mode a request runs in: the progressive mode reads its second field
-// after the first has been transferred, so an exposure shorter than that
-// transfer would give the second field several times the light; such a request
-// takes the interlaced mode (two exposures of the full length) instead.
-ReadoutMode effective_mode(ReadoutMode asked, int ms, int field_transfer_ms);
 
 // Text of a mode, as the driver's switch shows it.
 const char* mode_label(ReadoutMode mode);

@@ -8,6 +8,7 @@
 
 #include "camera/commands.h"
 #include "camera/readout.h"
+#include "camera/readout_modes.h"
 #include "files/auto_save.h"
 #include "files/fits.h"
 #include "guide/guide_settings.h"
@@ -236,8 +237,8 @@ bool HvkCcd::StartChip(bool guider, float duration) {
         });
         InGuideExposure = true;
     } else {
-        const ExposureRequest request{CurrentMode(), ms};
-        const ReadoutMode used = effective_mode(request.mode, ms, link_.FieldTransferMs());
+        const ExposureRequest request = main_exposure(CurrentMode(), ms);
+        const ReadoutMode used = mode_for_exposure(request.mode, ms, link_.FieldTransferMs());
         if (used != request.mode)
             LOGF_INFO("%d ms is shorter than a field's transfer: this frame is read in the interlaced mode "
                       "(two exposures of %d ms).",
@@ -357,7 +358,7 @@ void HvkCcd::addFITSKeywords(INDI::CCDChip* chip) {
     int status = 0;
     if (FITS_Ins[0]) fits_update_key_str(f, "INSTRUME", FITS_Ins, "CCD Name", &status);
     if (chip == &PrimaryCCD) {
-        const ReadoutMode mode = effective_mode(CurrentMode(), static_cast<int>(std::lround(
+        const ReadoutMode mode = mode_for_exposure(CurrentMode(), static_cast<int>(std::lround(
                                                                     chip->getExposureDuration() * 1000.0)),
                                                 link_.FieldTransferMs());
         fits_update_key_str(f, "READMODE", mode_label(mode), "Readout mode", &status);

@@ -180,7 +180,7 @@ std::string position_text(const scope::Position& p) {
 void CmControl() {
     // The mount is reached through the camera: find it first when nothing has
     // yet. A mount behind an INDI server needs no camera.
-    if (!got_hv && telescope != 'i') CollectingUSBHidInfo();
+    if (!camera().found() && telescope != 'i') CollectingUSBHidInfo();
     comm_check_with_message(23);
     scope::MountLink& link = scope::mount_link();
     const scope::Abilities a = link.abilities();

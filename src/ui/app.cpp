@@ -1,6 +1,8 @@
 #include "ui/app.h"
 #include "ui/settings_table.h"
 
+#include "camera/camera.h"
+#include "core/messages.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "display/night_vision.h"
@@ -12,7 +14,21 @@
 #include "scope/scope_state.h"
 #include "ui/commands.h"
 
+namespace {
+
+// The camera's notes as the program shows them: discovery's error boxes, and
+// every other note as message 50 with the camera's text.
+void show_camera_note(const CameraNote& note) {
+    if (note.error)
+        platform::message_box(note.text, "Error", platform::Buttons::Ok, platform::Icon::Error);
+    else
+        messages(50, note.text.c_str());
+}
+
+}  // namespace
+
 TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {
+    camera().set_notes(show_camera_note);
     install_program_settings_rows();
     // Telescope 'i' drives the mount behind an INDI server through this link.
     install_indi_link();
@@ -21,6 +37,7 @@ TNoct_rz4App::TNoct_rz4App(const char* name) : name_(name) {
 TNoct_rz4App::~TNoct_rz4App() {
     view_.reset();
     window_.reset();
+    camera().set_notes(nullptr);
 }
 
 void TNoct_rz4App::InitMainWindow() {

@@ -97,7 +97,7 @@ void TNoct_rz4Window::SendCommand(int id) {
         // released and close.
         if (quit_after_run && !run_in_progress) {
             quit_after_run = 0;
-            if (got_hv) {
+            if (camera().found()) {
                 Noctlinkcommand = 0;
                 NoctlinkWrite();
             }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "camera/commands.h"
+#include "camera/exposure_call.h"
 #include "camera/transport.h"
 #include "core/state.h"
 #include "fake_camera_bus.h"
@@ -25,12 +26,18 @@ protected:
 
 Bytes reply_text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// What a readout routine does with a prepared read: send the block.
-std::function<long()> send_prepared(long (*prepare)()) {
-    return [prepare] {
-        const long reply = prepare();
-        SendBlock();
-        return reply;
+// One read of the exposure call with these values: its command goes out and its reply is asked for.
+std::function<long()> reading(ReadoutMode mode, int ms, int field = 3, int x = 0, int y = 0, int delayed = -1) {
+    return [=] {
+        ExposureRequest r;
+        r.mode = mode;
+        r.ms = ms;
+        r.field = field;
+        r.x = x;
+        r.y = y;
+        r.delayed = delayed;
+        read_frame(r);
+        return 0L;
     };
 }
 
@@ -38,7 +45,7 @@ TEST_F(CameraCommands, BlocksOnTheWire) {
     struct Case {
         const char* name;
         std::function<void()> setup;
-        std::function<long()> run;  // returns the reply length a read command announces, else 0
+        std::function<long()> run;
         Bytes sent;
         std::vector<std::size_t> reads;
         long reply;
@@ -93,102 +100,61 @@ TEST_F(CameraCommands, BlocksOnTheWire) {
          },
          plain(change_filterbox_filter),
          {0x40, 0x0A, 0, 0, 0x02, 0, 0x04, 0, 0xA5, 0x01, 0x08, 0xAE}, {}, 0},
-        // Read commands. The delayed form has 14 parameter bytes, the last two unused.
+        // Read commands of the exposure call. The delayed form has 14 parameter bytes, the last two unused.
         // Full-field read: delayed up to and including one second.
-        {"first read at 1000 ms",
-         [] {
-             exposure = 1000;
-             ccd_frame = 1;
-         },
-         send_prepared(prepare_first_read),
-         {0x40, 0x02, 0x01, 0, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 1, 1, 0xE8, 0x03, 0, 0}, {}, 436160},
-        {"first read at 20 ms of field 2",
-         [] {
-             exposure = 20;
-             ccd_frame = 2;
-         },
-         send_prepared(prepare_first_read),
-         {0x40, 0x02, 0x02, 0, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 1, 1, 0x14, 0x00, 0, 0}, {}, 436160},
-        {"first read at 1001 ms",
-         [] {
-             exposure = 1001;
-             ccd_frame = 2;
-         },
-         send_prepared(prepare_first_read),
-         {0x40, 0x03, 0x02, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 1, 1}, {}, 436160},
+        {"field read at 1000 ms", nothing, reading(ReadoutMode::Field, 1000, 1),
+         {0x40, 0x02, 0x01, 0, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 1, 1, 0xE8, 0x03, 0, 0}, {436160}, 0},
+        {"field read at 20 ms of field 2", nothing, reading(ReadoutMode::Field, 20, 2),
+         {0x40, 0x02, 0x02, 0, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 1, 1, 0x14, 0x00, 0, 0}, {436160}, 0},
+        {"field read at 1001 ms", nothing, reading(ReadoutMode::Field, 1001, 2),
+         {0x40, 0x03, 0x02, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 1, 1}, {436160}, 0},
         // Binned read: delayed only below one second.
-        {"binned read at 1000 ms", [] { exposure = 1000; }, send_prepared(prepare_binned_read),
-         {0x40, 0x03, 0x03, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 2, 1}, {}, 218080},
-        {"binned read at 999 ms", [] { exposure = 999; }, send_prepared(prepare_binned_read),
-         {0x40, 0x02, 0x03, 0, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 2, 1, 0xE7, 0x03, 0, 0}, {}, 218080},
-        {"focus read at 1000 ms",
+        {"binned read at 1000 ms", nothing, reading(ReadoutMode::Binned, 1000),
+         {0x40, 0x03, 0x03, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 2, 1}, {218080}, 0},
+        {"binned read at 999 ms", nothing, reading(ReadoutMode::Binned, 999),
+         {0x40, 0x02, 0x03, 0, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0xF0, 0x02, 0x22, 0x01, 2, 1, 0xE7, 0x03, 0, 0}, {218080}, 0},
+        {"focus read at 1000 ms", nothing, reading(ReadoutMode::Focus, 1000, 1, 300, 100),
+         {0x40, 0x02, 0x01, 0, 0, 0, 0x0E, 0, 0x2C, 0x01, 0x64, 0, 0x80, 0, 0x80, 0, 1, 1, 0xE8, 0x03, 0, 0}, {32768}, 0},
+        {"focus read at 5000 ms", nothing, reading(ReadoutMode::Focus, 5000, 3, 600, 150),
+         {0x40, 0x03, 0x03, 0, 0, 0, 0x0A, 0, 0x58, 0x02, 0x96, 0, 0x80, 0, 0x80, 0, 1, 1}, {32768}, 0},
+        // Guide read: whether it is delayed is decided by the main exposure; the delay is the self-guiding one.
+        {"guide read delayed by 250 ms", nothing, reading(ReadoutMode::Guide, 250, 2, 10, 20, 1),
+         {0x40, 0x02, 0x02, 0, 0, 0, 0x0E, 0, 0x0A, 0, 0x14, 0, 0x80, 0, 0x80, 0, 1, 1, 0xFA, 0x00, 0, 0}, {32768}, 0},
+        {"guide read now", nothing, reading(ReadoutMode::Guide, 250, 2, 10, 20, 0),
+         {0x40, 0x03, 0x02, 0, 0, 0, 0x0A, 0, 0x0A, 0, 0x14, 0, 0x80, 0, 0x80, 0, 1, 1}, {32768}, 0},
+        {"guider camera read", nothing,
          [] {
-             exposure = 1000;
-             ccd_frame = 1;
-             focus_x = 300;
-             focus_y = 100;
+             read_guider(camera(), nullptr);
+             return 0L;
          },
-         send_prepared(prepare_focus_read),
-         {0x40, 0x02, 0x01, 0, 0, 0, 0x0E, 0, 0x2C, 0x01, 0x64, 0, 0x80, 0, 0x80, 0, 1, 1, 0xE8, 0x03, 0, 0}, {}, 32768},
-        {"focus read at 5000 ms",
-         [] {
-             exposure = 5000;
-             ccd_frame = 3;
-             focus_x = 600;
-             focus_y = 150;
-         },
-         send_prepared(prepare_focus_read),
-         {0x40, 0x03, 0x03, 0, 0, 0, 0x0A, 0, 0x58, 0x02, 0x96, 0, 0x80, 0, 0x80, 0, 1, 1}, {}, 32768},
-        // Guide read: decided by the main exposure, delayed by the self-guiding one.
-        {"guide read at 1000 ms",
-         [] {
-             exposure = 1000;
-             selfguiding_exposure = 250;
-             ccd_frame = 2;
-             focus_x = 10;
-             focus_y = 20;
-         },
-         send_prepared(prepare_guide_read),
-         {0x40, 0x02, 0x02, 0, 0, 0, 0x0E, 0, 0x0A, 0, 0x14, 0, 0x80, 0, 0x80, 0, 1, 1, 0xFA, 0x00, 0, 0}, {}, 32768},
-        {"guide read at 2000 ms",
-         [] {
-             exposure = 2000;
-             selfguiding_exposure = 250;
-             ccd_frame = 2;
-             focus_x = 10;
-             focus_y = 20;
-         },
-         send_prepared(prepare_guide_read),
-         {0x40, 0x03, 0x02, 0, 0, 0, 0x0A, 0, 0x0A, 0, 0x14, 0, 0x80, 0, 0x80, 0, 1, 1}, {}, 32768},
-        {"guider camera read", [] { exposure = 100; }, send_prepared(prepare_autoguider_read),
-         {0x40, 0x03, 0x03, 0, 0x01, 0, 0x0A, 0, 0, 0, 0, 0, 0xF4, 0x01, 0x22, 0x01, 1, 1}, {}, 145000},
+         {0x40, 0x03, 0x03, 0, 0x01, 0, 0x0A, 0, 0, 0, 0, 0, 0xF4, 0x01, 0x22, 0x01, 1, 1}, {145000}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bus.wire->writes.clear();
         bus.wire->read_sizes.clear();
         // Leftovers of an earlier command must not reach the wire.
-        std::memset(camdata, 0xFF, sizeof camdata);
+        std::memset(camera().command(), 0xFF, Camera::kCommandBytes);
         c.setup();
         EXPECT_EQ(c.run(), c.reply);
         ASSERT_EQ(bus.wire->writes.size(), 1u);
         EXPECT_EQ(Written(0), c.sent);
         EXPECT_EQ(bus.wire->read_sizes, c.reads);
         // Bytes the command does not set are zero, sent or not.
-        for (std::size_t i = c.sent.size(); i < sizeof camdata; ++i) EXPECT_EQ(camdata[i], 0) << "byte " << i;
+        for (std::size_t i = c.sent.size(); i < Camera::kCommandBytes; ++i)
+            EXPECT_EQ(camera().command()[i], 0) << "byte " << i;
     }
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Notes().empty());
 }
 
 TEST_F(CameraCommands, ReadCommandBuilderSetsTheLengthOfEachForm) {
-    build_read_command(2, 1, 0, 1, 2, 3, 4, 5, 6, 0x1234);
-    EXPECT_EQ(ByteCount, 22);
-    EXPECT_EQ(camdata[18], 0x34);
-    EXPECT_EQ(camdata[19], 0x12);
-    build_read_command(3, 1, 0, 1, 2, 3, 4, 5, 6, 0x1234);
-    EXPECT_EQ(ByteCount, 18);
-    EXPECT_EQ(camdata[18], 0);  // no delay in the immediate form
-    EXPECT_EQ(camdata[19], 0);
+    Camera& cam = camera();
+    EXPECT_EQ(cam.build_read(2, 1, 0, 1, 2, 3, 4, 5, 6, 0x1234), 22);
+    EXPECT_EQ(cam.command()[18], 0x34);
+    EXPECT_EQ(cam.command()[19], 0x12);
+    EXPECT_EQ(cam.build_read(3, 1, 0, 1, 2, 3, 4, 5, 6, 0x1234), 18);
+    EXPECT_EQ(cam.command()[18], 0);  // no delay in the immediate form
+    EXPECT_EQ(cam.command()[19], 0);
 }
 
 TEST_F(CameraCommands, TypeWordIsStoredFirstByteLow) {
@@ -200,16 +166,16 @@ TEST_F(CameraCommands, TypeWordIsStoredFirstByteLow) {
     for (const auto& c : cases) {
         bus.wire->replies.push_back(c.reply);
         GetCCDType();
-        EXPECT_EQ(camtype, c.type);
+        EXPECT_EQ(camera().type_word(), c.type);
     }
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Notes().empty());
 }
 
 TEST_F(CameraCommands, TypeWordShownInDebugMode) {
     Debug_Mode = 1;
     bus.wire->replies.push_back({0x34, 0x12});
     GetCCDType();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Camera Type is -   4660"});
+    EXPECT_EQ(NoteTexts(), std::vector<std::string>{"Camera Type is -   4660"});
 }
 
 TEST_F(CameraCommands, SerialRepliesAreCopiedToTheFirstHashAtMost33Characters) {
@@ -275,12 +241,12 @@ TEST_F(CameraCommands, CheckSerialReturnRejectedBringsTheReason) {
 TEST_F(CameraCommands, FailedSerialReadCopiesTheStaleBuffer) {
     // The command does not check its reply: after a failed read it takes what
     // the buffer held from before.
-    std::memcpy(ReportBuffer, "stale#", 6);
+    std::memcpy(camera().reply(), "stale#", 6);
     bus.wire->fail_reads = true;
     bus.wire->error = -1;
     ReadSerial(1);
     EXPECT_STREQ(move_error, "stale");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error -1 trying to read HVKIO data from USB\n"});
+    EXPECT_EQ(NoteTexts(), std::vector<std::string>{"Error -1 trying to read HVKIO data from USB\n"});
 }
 
 TEST_F(CameraCommands, DefaultsOfTheCommandState) {

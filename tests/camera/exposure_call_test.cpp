@@ -27,7 +27,7 @@ protected:
         bus.device().star_field().Clear();
         bus.device().star_field().AddStar(star_x, star_y, 400000.0);
         CollectingUSBHidInfo();
-        ASSERT_EQ(got_hv, 1);
+        ASSERT_TRUE(camera().found());
         // The call must not need these: a read through them would land elsewhere.
         charimageptr = nullptr;
         imageptr = nullptr;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/transcript.h"
+#include "camera/camera.h"
+#include "core/state.h"
 #include "platform/camera_channel.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/host.h"
@@ -107,41 +109,42 @@ public:
     std::shared_ptr<Wire> wire = std::make_shared<Wire>();
 };
 
-// A decoded message box from the headless transcript.
-struct Box {
-    std::string caption, text, icon;
-};
-
-// The headless platform with a fake camera bus installed.
+// The headless platform with a fake camera bus installed, and the program
+// camera's notes kept as they come.
 class CameraFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::install(&backend);
         platform::install_camera_bus(&bus);
+        // The program's camera as at start: not found, the link not measured,
+        // the diagnostic switches off.
+        camera().release();
+        camera().set_link_ms(Camera::kLinkNotMeasured);
+        Debug_Mode = 0;
+        Show_Interface_Details = 0;
+        camera().set_notes([this](const CameraNote& n) { notes.push_back(n); });
     }
     void TearDown() override {
+        camera().set_notes(nullptr);
+        camera().release();
         platform::install_camera_bus(nullptr);
         platform::install(nullptr);
     }
-    std::vector<Box> Boxes() const {
-        std::vector<Box> out;
-        for (const auto& line : backend.Events("box"))
-            out.push_back({json_field(line, "caption"), json_field(line, "text"), json_field(line, "icon")});
-        return out;
-    }
+    const std::vector<CameraNote>& Notes() const { return notes; }
     // Forgets the interfaces, failures and opens of a previous case.
     void FakeBusReset() {
         bus.present.clear();
         bus.failures.clear();
         bus.opens.clear();
     }
-    std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> NoteTexts() const {
         std::vector<std::string> out;
-        for (const auto& b : Boxes()) out.push_back(b.text);
+        for (const auto& n : notes) out.push_back(n.text);
         return out;
     }
 
     platform::headless::HeadlessBackend backend;
+    std::vector<CameraNote> notes;
     FakeBus bus;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camera/commands.h"
+#include "camera/exposure_call.h"
 #include "camera/transport.h"
 #include "core/state.h"
 #include "fake_camera_bus.h"
@@ -129,6 +130,20 @@ Bytes field_reply() {
     return le_bytes(s);
 }
 
+// One read of the exposure call with the program's settings (exposure,
+// focus_x, focus_y) into the image plane.
+void read(ReadoutMode mode, int field = 3, int line = 0) {
+    ExposureRequest r;
+    r.mode = mode;
+    r.ms = exposure;
+    r.field = field;
+    r.line = line;
+    r.x = focus_x;
+    r.y = focus_y;
+    r.plane = image_int;
+    read_frame(r);
+}
+
 bool is_read_command(const Bytes& b) { return b.size() >= 2 && (b[1] == 2 || b[1] == 3); }
 
 // ---- The read commands on the wire ----
@@ -144,12 +159,12 @@ TEST_F(Readout, ReadCommandsAskForTheirReplyLengths) {
         int guider_clears;       // guider clears written after the read
     };
     const Case cases[] = {
-        {"first read, short", HV_first_read, 800, 436160, 2, 0, 0},
-        {"first read, long", HV_first_read, 2000, 436160, 3, 0, 0},
-        {"binned read", HV_binned_read, 999, 218080, 2, 0, 0},
-        {"binned read at one second", HV_binned_read, 1000, 218080, 3, 0, 0},
-        {"focus read", HV_focus_read, 1000, 32768, 2, 0, 0},
-        {"guide read", HV_guide_read, 1500, 32768, 3, 0, 0},
+        {"field read, short", [] { read(ReadoutMode::Field); }, 800, 436160, 2, 0, 0},
+        {"field read, long", [] { read(ReadoutMode::Field); }, 2000, 436160, 3, 0, 0},
+        {"binned read", [] { read(ReadoutMode::Binned); }, 999, 218080, 2, 0, 0},
+        {"binned read at one second", [] { read(ReadoutMode::Binned); }, 1000, 218080, 3, 0, 0},
+        {"focus read", [] { read(ReadoutMode::Focus); }, 1000, 32768, 2, 0, 0},
+        {"guide read", [] { read(ReadoutMode::Guide); }, 1500, 32768, 3, 0, 0},
         {"guider read", HV_autoguider_read, 100, 145000, 3, 1, 0},
         {"guider clear", HV_autoguider_clear, 100, 145000, 3, 1, 2},
     };
@@ -168,14 +183,14 @@ TEST_F(Readout, ReadCommandsAskForTheirReplyLengths) {
         EXPECT_EQ(cmd[4], c.camera);
         for (int i = 1; i <= c.guider_clears; ++i) EXPECT_EQ(wire().writes[i], kGuiderClear);
         if (c.guider_clears == 0) {
-            EXPECT_EQ(ByteCount, static_cast<long>(c.reply));
+            EXPECT_EQ(camera().byte_count(), static_cast<long>(c.reply));
         }
     }
 }
 
 // ---- Field placement ----
 
-TEST_F(Readout, FirstReadPlacesTheFieldIntoAlternateRows) {
+TEST_F(Readout, FieldReadPlacesTheFieldIntoAlternateRows) {
     constexpr unsigned short kBefore = 0xABCD;
     for (int line : {0, 1}) {
         SCOPED_TRACE(line);
@@ -183,7 +198,7 @@ TEST_F(Readout, FirstReadPlacesTheFieldIntoAlternateRows) {
         interlaced_line = line;
         ccd_frame = line ? 2 : 1;
         Reply(field_reply());
-        HV_first_read();
+        read(ReadoutMode::Field, ccd_frame, interlaced_line);
         EXPECT_EQ(wire().writes.back()[2], ccd_frame);
         for (int y = 0; y < kFullHeight; ++y) {
             const bool ours = (y % 2) == line;
@@ -214,7 +229,7 @@ TEST_F(Readout, BinnedReadCopiesTheReplyToThePlaneStart) {
     std::vector<unsigned short> s(376 * 290);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<unsigned short>(i * 13 + 3);
     Reply(le_bytes(s));
-    HV_binned_read();
+    read(ReadoutMode::Binned);
     for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(image_int[i], s[i]) << i;
     EXPECT_EQ(image_int[s.size()], 0x5555);
 }
@@ -257,19 +272,19 @@ TEST_F(Readout, DownloadTimeIsMeasuredOnceOnLongExposures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exposure = c.exposure_ms;
-        download_time = c.before;
+        camera().set_link_ms(c.before);
         bus.timing.read_ms = c.transfer_ms;
-        HV_first_read();
-        EXPECT_EQ(download_time, c.after);
+        read(ReadoutMode::Field);
+        EXPECT_EQ(camera().link_ms(), c.after);
     }
     // A later read of a different length keeps the first measurement.
-    download_time = 3000;
+    camera().set_link_ms(Camera::kLinkNotMeasured);
     exposure = 2000;
     bus.timing.read_ms = 900;
-    HV_first_read();
+    read(ReadoutMode::Field);
     bus.timing.read_ms = 1700;
-    HV_first_read();
-    EXPECT_EQ(download_time, 900);
+    read(ReadoutMode::Field);
+    EXPECT_EQ(camera().link_ms(), 900);
 }
 
 // ---- Odd-row interpolation ----

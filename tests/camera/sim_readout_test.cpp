@@ -6,6 +6,7 @@
 
 #include "camera/commands.h"
 #include "camera/readout.h"
+#include "camera/readout_modes.h"
 #include "camera/transport.h"
 #include "core/state.h"
 #include "platform/headless/headless_backend.h"
@@ -26,7 +27,7 @@ protected:
         bus.device().star_field().Clear();
         bus.device().star_field().AddStar(star_x, star_y, 400000.0);
         CollectingUSBHidInfo();
-        ASSERT_EQ(got_hv, 1);
+        ASSERT_TRUE(camera().found());
         charimageptr = reinterpret_cast<char*>(image_int);
         imageptr = image_int;
     }
@@ -59,23 +60,27 @@ protected:
 
 TEST_F(SimReadout, BinnedFrameHasTheStarAtHalfItsPosition) {
     Expose();
-    exposure = 500;
-    HV_binned_read();
+    ModeReadout r;
+    r.mode = ReadoutMode::Binned;
+    r.ms = 500;
+    r.plane = image_int;
+    ASSERT_TRUE(read_mode(camera(), r).complete);
     int x = -1, y = -1;
     Brightest(image_int, 376, 290, x, y);
     EXPECT_NEAR(x, star_x / 2, 1);
     EXPECT_NEAR(y, star_y / 2, 1);
 }
 
-TEST_F(SimReadout, FullInterlacedFrameHasTheStarWhereItIs) {
+TEST_F(SimReadout, ProgressiveFrameHasTheStarWhereItIs) {
     Expose();
-    exposure = 1000;
-    ccd_frame = 1;
-    interlaced_line = 0;
-    HV_first_read();
-    ccd_frame = 2;
-    interlaced_line = 1;
-    HV_first_read();
+    ModeReadout r;
+    r.mode = ReadoutMode::Progressive;
+    r.ms = 1000;
+    r.plane = image_int;
+    const ModeFrame f = read_mode(camera(), r);
+    ASSERT_TRUE(f.complete) << f.failure;
+    EXPECT_EQ(f.width, 752);
+    EXPECT_EQ(f.height, 580);
     int x = -1, y = -1;
     Brightest(image_int, 752, 580, x, y);
     EXPECT_NEAR(x, star_x, 1);

@@ -93,7 +93,7 @@ TEST_F(Exposure, SingleBinnedExposureShowsTheSky) {
     Start();
     const auto t0 = platform::now_ms();
     TakePhoto([](platform::TDialog& d) { Range(d, THVDialog::kRangeSeconds, 5); });
-    EXPECT_EQ(got_hv, 1);
+    EXPECT_TRUE(camera().found());
     EXPECT_EQ(exposure, 5000);
     EXPECT_GE(platform::now_ms() - t0, 5000u);
     EXPECT_LT(platform::now_ms() - t0, 6000u);
@@ -114,7 +114,7 @@ TEST_F(Exposure, NoCameraSaysSoAndTriesAgainNextTime) {
     EXPECT_NE(boxes[0].find("USB HVKIO device not found"), std::string::npos);
     EXPECT_NE(boxes[1].find("Sorry, No camera found on USB"), std::string::npos);
     EXPECT_NE(boxes[3].find("Sorry, No camera found on USB"), std::string::npos);
-    EXPECT_EQ(got_hv, 0);
+    EXPECT_FALSE(camera().found());
 }
 
 struct ModeCase {
@@ -179,12 +179,12 @@ TEST_F(Exposure, FirstFullReadMeasuresTheFieldTransferTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        download_time = 3000;   // not measured
+        camera().set_link_ms(Camera::kLinkNotMeasured);
         TakePhoto([&](platform::TDialog& d) {
             d.EvCommand(c.radio);
             Range(d, THVDialog::kRangeSeconds, 4);   // 4 s: no shorter than the unmeasured 3000 ms, so the mode stays
         });
-        EXPECT_EQ(download_time, c.measured);
+        EXPECT_EQ(camera().link_ms(), c.measured);
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(Exposure, ProgressiveGivesWayToInterlacedOnlyBelowTheMeasuredTransferTime
         d.EvCommand(THVDialog::kModeProgressive);
         Range(d, THVDialog::kRangeSeconds, 4);
     });
-    ASSERT_EQ(download_time, 437);
+    ASSERT_EQ(camera().link_ms(), 437);
     ASSERT_EQ(highres_intl, 1);
     struct Case {
         int radio, value;

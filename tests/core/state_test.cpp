@@ -65,9 +65,7 @@ TEST(State, SharedDefaults) {
     EXPECT_EQ(max_exp, 300);
     EXPECT_EQ(pause_secs, 10);
     EXPECT_EQ(ccd_frame, 3);
-    EXPECT_EQ(download_time, 3000);
     EXPECT_EQ(apply_correction, 1);
-    EXPECT_EQ(Win98, 1);
     EXPECT_EQ(focus_x, 312);
     EXPECT_EQ(focus_y, 65);
     EXPECT_EQ(focus_stretch, 14);
@@ -79,7 +77,6 @@ TEST(State, SharedDefaults) {
     EXPECT_STREQ(ini_file, "c:\\autosave\\HVK_r4.INI");
     EXPECT_EQ(telescope, 'n');
     EXPECT_EQ(sizeof process_info, 680u);
-    EXPECT_EQ(sizeof ReportBuffer, 1000000u);
 }
 
 TEST(State, StartUpBindsTheViewsAndFillsTheBinnedRamp) {

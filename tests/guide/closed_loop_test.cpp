@@ -136,7 +136,7 @@ TEST(ClosedLoopSession, TrainThenGuideTenMinutesThenAKeyEndsIt) {
     exp_range = 's';
     exp_value = 1;
     rig.PickMainStar();
-    got_hv = 1;
+    camera().assume_found(true);
     CmTrainGuide();
     const auto boxes = rig.backend.Events("box");
     ASSERT_FALSE(boxes.empty());

@@ -33,7 +33,7 @@ protected:
         platform::install(&backend);
         platform::install_camera_bus(bus.get());
         CollectingUSBHidInfo();
-        ASSERT_EQ(got_hv, 1);
+        ASSERT_TRUE(camera().found());
         // The dialog's state as the program starts with it, whatever ran before.
         exp_guider_range = 's';
         exp_guider_value = 1;

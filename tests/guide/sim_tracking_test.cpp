@@ -11,6 +11,7 @@
 #include "camera/commands.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
+#include "camera/exposure_call.h"
 #include "core/state.h"
 #include "guide/centroid.h"
 #include "platform/headless/headless_backend.h"
@@ -37,7 +38,7 @@ protected:
         bus->device().star_field().Clear();
         bus->device().star_field().AddStar(star_x, star_y, 400000.0);
         CollectingUSBHidInfo();
-        ASSERT_EQ(got_hv, 1);
+        ASSERT_TRUE(camera().found());
         charimageptr = reinterpret_cast<char*>(image_int);
         imageptr = image_int;
     }
@@ -53,7 +54,11 @@ protected:
         exposure = ms;
         platform::sleep_until(platform::now_ms() + static_cast<std::uint32_t>(ms));
         if (binned) {
-            HV_binned_read();
+            ExposureRequest r;
+            r.mode = ReadoutMode::Binned;
+            r.ms = ms;
+            r.plane = reinterpret_cast<unsigned short*>(charimageptr);
+            read_frame(r);
         } else {
             sim_frames::read_both_fields();
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera.h"
 #include "core/state.h"
 #include "guide/centroid.h"
 #include "guide/guide_calibration.h"
@@ -56,7 +57,7 @@ TEST(MainTrainingOnTheSimulator, PickOnABinnedPictureTrainsWithoutAFalseOutsideB
     exp_value = 1;
     rig.PickMainStar();   // unbinned column 376: the binned plane is 376 wide
     pick_small = pick_star_small = 1;
-    got_hv = 1;
+    camera().assume_found(true);
     CmTrainGuide();
     EXPECT_FALSE(AnyBoxSays(rig, kCentreOutside));
     EXPECT_TRUE(AnyBoxSays(rig, "slewx = "));

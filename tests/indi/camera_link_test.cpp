@@ -19,7 +19,6 @@ namespace {
 
 using hvk_indi::CameraLink;
 using hvk_indi::ExposeResult;
-using hvk_indi::ExposureRequest;
 using hvk_indi::Frame;
 using hvk_indi::ReadoutMode;
 using hvk_indi::StopFlag;
@@ -102,7 +101,7 @@ TEST_F(CameraLinkTest, EveryModeGivesItsFrameOnTheSimulator) {
     for (const Case& c : cases) {
         StopFlag stop;
         Frame frame;
-        ASSERT_EQ(link_.Expose(ExposureRequest{c.mode, c.ms}, stop, frame, why), ExposeResult::Done) << why;
+        ASSERT_EQ(link_.Expose(hvk_indi::main_exposure(c.mode, c.ms), stop, frame, why), ExposeResult::Done) << why;
         EXPECT_EQ(frame.width, c.width);
         EXPECT_EQ(frame.height, c.height);
         EXPECT_EQ(frame.mode_used, c.used);
@@ -129,7 +128,7 @@ TEST_F(CameraLinkTest, AStopEndsTheWaitAtOnce) {
         stop.Set();
     });
     const std::uint32_t t0 = hvk_indi::monotonic_ms();
-    const ExposeResult r = link_.Expose(ExposureRequest{ReadoutMode::Binned, 60000}, stop, frame, why);
+    const ExposeResult r = link_.Expose(hvk_indi::main_exposure(ReadoutMode::Binned, 60000), stop, frame, why);
     const std::uint32_t took = hvk_indi::monotonic_ms() - t0;
     stopper.join();
     EXPECT_EQ(r, ExposeResult::Stopped);
@@ -176,7 +175,7 @@ TEST_F(CameraLinkTest, ACameraThatStopsAnsweringFailsWithAReason) {
             breakdown->reads_left = 0;   // the readout's own reads fail
             StopFlag stop;
             Frame frame;
-            EXPECT_EQ(link.Expose(ExposureRequest{ReadoutMode::Binned, 10}, stop, frame, why), ExposeResult::Failed);
+            EXPECT_EQ(link.Expose(hvk_indi::main_exposure(ReadoutMode::Binned, 10), stop, frame, why), ExposeResult::Failed);
             EXPECT_NE(why.find("sent 0 of 218080 bytes"), std::string::npos) << why;
             EXPECT_TRUE(frame.pixels.empty());
         }

@@ -65,7 +65,7 @@ TEST_F(GuidingThroughIndi, BothTrainingsFindTheRates) {
         exp_range = 's';
         exp_value = 1;
         rig.PickMainStar();
-        got_hv = 1;
+        camera().assume_found(true);
         CmTrainGuide();
         EXPECT_EQ(slewx, 3) << rig.LastBox();
         EXPECT_EQ(link.pulses, 8) << "the main training's eight pulses";

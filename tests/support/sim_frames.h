@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "camera/commands.h"
-#include "camera/readout.h"
+#include "camera/exposure_call.h"
 #include "camera/transport.h"
 #include "core/state.h"
 #include "platform/headless/headless_backend.h"
@@ -25,15 +25,22 @@ inline sim::CameraModel::Params still_sky() {
     return p;
 }
 
+// One read of the exposure in `exposure` into the plane at charimageptr.
+inline void read(ReadoutMode mode, int field = 3, int line = 0) {
+    ExposureRequest r;
+    r.mode = mode;
+    r.ms = exposure;
+    r.field = field;
+    r.line = line;
+    r.plane = reinterpret_cast<unsigned short*>(charimageptr);
+    read_frame(r);
+}
+
 // Reads a full 752 × 580 frame from one exposure: the first field into the
 // even rows, then the second into the odd rows.
 inline void read_both_fields() {
-    ccd_frame = 1;
-    interlaced_line = 0;
-    HV_first_read();
-    ccd_frame = 2;
-    interlaced_line = 1;
-    HV_first_read();
+    read(ReadoutMode::Field, 1, 0);
+    read(ReadoutMode::Field, 2, 1);
 }
 
 inline std::vector<unsigned short> take(bool full, std::uint64_t seed = 20240611, int exposure_ms = 4000) {
@@ -55,7 +62,7 @@ inline std::vector<unsigned short> take(bool full, std::uint64_t seed = 20240611
         read_both_fields();
         samples = 752L * 580;
     } else {
-        HV_binned_read();
+        read(ReadoutMode::Binned);
     }
     std::vector<unsigned short> frame(image_int, image_int + samples);
     release_camera_channel();

@@ -161,49 +161,49 @@ TEST_F(LibusbCamera, DiscoveryOpensTheDevice) {
     Device(kSomeExchange);
     Show_Interface_Details = 1;
     EXPECT_EQ(Discover(), 1);
-    EXPECT_EQ(got_hv, 1);
-    EXPECT_EQ(HidDeviceData[0].VID, kVid);
-    EXPECT_EQ(HidDeviceData[0].PID, kPid);
-    EXPECT_STREQ(HidDeviceData[0].VendorName, "- not present -");
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0].rfind("Camera Found, \nHVKIO = ", 0), 0u);
+    EXPECT_TRUE(camera().found());
+    EXPECT_EQ(camera().device(0).VID, kVid);
+    EXPECT_EQ(camera().device(0).PID, kPid);
+    EXPECT_STREQ(camera().device(0).VendorName, "- not present -");
+    ASSERT_EQ(NoteTexts().size(), 1u);
+    EXPECT_EQ(NoteTexts()[0].rfind("Camera Found, \nHVKIO = ", 0), 0u);
 }
 
 TEST_F(LibusbCamera, DiscoveryWithOtherIdsFindsNothing) {
     Device(kSomeExchange);
     EXPECT_EQ(Discover(0x0BAD, 0x0001), 0);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"USB HVKIO device not found"});
-    EXPECT_EQ(got_hv, 0);
+    EXPECT_EQ(NoteTexts(), std::vector<std::string>{"USB HVKIO device not found"});
+    EXPECT_FALSE(camera().found());
 }
 
 TEST_F(LibusbCamera, TypeWordRequestWrittenAndItsReplyRead) {
     Device(exchange({0xC0, 0x0E, 0, 0, 0, 0, 0x02, 0}, {0x34, 0x12}));
     ASSERT_EQ(Discover(), 1);
     GetCCDType();
-    EXPECT_EQ(BytesWritten, 8u);
-    EXPECT_EQ(BytesReturned, 2u);
-    EXPECT_EQ(camtype, 0x1234);
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(camera().bytes_written(), 8u);
+    EXPECT_EQ(camera().bytes_returned(), 2u);
+    EXPECT_EQ(camera().type_word(), 0x1234);
+    EXPECT_TRUE(NoteTexts().empty());
 }
 
 TEST_F(LibusbCamera, SerialReplyShorterThanAskedIsNotAnError) {
     const std::string answer = "+12*34'56#";
     Device(exchange({0x40, 0x0B, 0, 0, 0x02, 0, 0x21, 0}, Bytes(answer.begin(), answer.end()), 33));
     ASSERT_EQ(Discover(), 1);
-    std::memset(ReportBuffer, 0, 64);
+    std::memset(camera().reply(), 0, 64);
     ReadSerial(2);
-    EXPECT_EQ(BytesReturned, answer.size());
+    EXPECT_EQ(camera().bytes_returned(), answer.size());
     EXPECT_STREQ(move_error, "+12*34'56");
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(NoteTexts().empty());
 }
 
 TEST_F(LibusbCamera, StalledReadGivesTheTransportMessageAndKeepsTheBuffer) {
     // The serial read is accepted, but the IN endpoint stalls (-EPIPE).
     Device(exchange({0x40, 0x0B, 0, 0, 0x01, 0, 0x21, 0}, {}, 33, -32));
     ASSERT_EQ(Discover(), 1);
-    std::memcpy(ReportBuffer, "earlier#", 8);
+    std::memcpy(camera().reply(), "earlier#", 8);
     ReadSerial(1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error -9 trying to read HVKIO data from USB\n"});
+    EXPECT_EQ(NoteTexts(), std::vector<std::string>{"Error -9 trying to read HVKIO data from USB\n"});
     EXPECT_STREQ(move_error, "earlier");
 }
 
@@ -211,10 +211,10 @@ TEST_F(LibusbCamera, RefusedWriteGivesTheTransportMessage) {
     Device(exchange({0x40, 0x01, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(Discover(), 1);
     HV_wiper();  // known to the device
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(NoteTexts().empty());
     HV_clearvert();  // not
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Could not write HVKIO Output - try rebooting USB device"});
-    EXPECT_EQ(BytesWritten, 0u);
+    EXPECT_EQ(NoteTexts(), std::vector<std::string>{"Could not write HVKIO Output - try rebooting USB device"});
+    EXPECT_EQ(camera().bytes_written(), 0u);
 }
 
 TEST_F(LibusbCamera, OpeningADeviceThatIsGone) {
