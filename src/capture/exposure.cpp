@@ -795,7 +795,7 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    darkframes, focus_wait, highres21_selfguide, last_selfguided, pick_star_save, selfguiding21,
+    darkframes, focus_wait, highres21_selfguide, last_selfguided, selfguiding21,
     selfguiding_exp_range, selfguiding_exp_value, selfguidingframes, selfguidinghigh,
-    start_autoguidercam, start_maincam, g_dark_applied, g_flat_applied, g_params, g_control};
+    start_autoguidercam, g_dark_applied, g_flat_applied, g_params, g_control};
 }  // namespace

@@ -196,26 +196,24 @@ namespace {
 // The values above are the program's defaults; reset_program_state() puts them
 // back, and empties the image planes and buffers (zero, as at start).
 const StateDefaults kDefaults{
-    binned, width1, width1_10, width2, width3, width1f, height1, height2, height1f, height2f,
-    intlength, writefile16, Big, Geo, image, trial, undo, save, comparison, guider_image,
-    guider_trial, guider_darkframe, imageptr, charimageptr, intimageptr, guider_imageptr,
-    charguiderimageptr, guider_trialptr, guider_darkframeptr, camdata, process_info, exp_range,
-    exp_value, exposure, min_exp, max_exp, no_images, total_images, series_exposure, continuous,
-    continuous_delay, exposure_delay, pause_secs, auto_exposure, short_exposure, start_exp,
-    end_exp, binned21, highres_intl, highres_nonintl, ccd_frame, interlaced_line, download_time,
-    apply_correction, mild_correction, disable_interrupts, Win98, focus_mode, focus_x, focus_y,
-    focus_stretch, max_stretch, got_hv, camtype, BlockIOHandle, OpenUSBinterfaces, ByteCount,
-    BytesReturned, BytesWritten, Debug_Mode, Show_Interface_Details, run_in_progress,
+    binned, width1, width1_10, width2, width3, width1f, height1, height2, height1f, intlength,
+    writefile16, Big, Geo, image, trial, undo, save, comparison, guider_image, guider_trial,
+    guider_darkframe, imageptr, charimageptr, intimageptr, guider_imageptr, charguiderimageptr,
+    guider_trialptr, guider_darkframeptr, process_info, exp_range, exp_value, exposure, min_exp,
+    max_exp, no_images, total_images, series_exposure, continuous, continuous_delay, exposure_delay,
+    pause_secs, start_exp, end_exp, binned21, highres_intl, highres_nonintl, ccd_frame,
+    interlaced_line, apply_correction, mild_correction, disable_interrupts, focus_mode, focus_x,
+    focus_y, focus_stretch, max_stretch, Debug_Mode, Show_Interface_Details, run_in_progress,
     quit_after_run, stopit, end_loop, tracking, guiding, training, selfguiding,
     selfguiding_darkframe, guider_guiding, switch_frame, ignore_small, switched_frame, ticks,
     endticks, colour_palette, stretch_palette, black, white, oldblack, oldwhite, table,
     stretch_table, most_pop, focus_stretch_only, main_window_handle, greyPal, back_r, back_g,
     back_b, back_changed, pick_star, focus_frame, photometry, merging, row_plot, blinking,
-    darkframe_remove, flatfield_remove, darkframe_loaded, flatfield_loaded, load_darkframe,
-    load_flatfield, DarkFileName, FlatFileName, progress, progress_caption, changecaption,
-    info_caption, xcent, ycent, xcentdec, ycentdec, pick_xcent, pick_ycent, old_xcent, old_ycent,
-    picked_star, pick_small, pick_star_small, cur_rad, star_mask, centre_it, ini_file, lastfile,
-    lastdir, file_name, eightbit, hcurSave};
+    darkframe_remove, flatfield_remove, darkframe_loaded, flatfield_loaded, DarkFileName,
+    FlatFileName, progress, progress_caption, changecaption, info_caption, xcent, ycent, xcentdec,
+    ycentdec, pick_xcent, pick_ycent, old_xcent, old_ycent, picked_star, pick_small,
+    pick_star_small, cur_rad, star_mask, centre_it, ini_file, lastfile, lastdir, file_name,
+    eightbit, hcurSave};
 
 const OnStateReset kPlanes{[] {
     for (unsigned short* plane : {image_int, trial_int, undo_int, save_int, comparison_int})
@@ -225,7 +223,6 @@ const OnStateReset kPlanes{[] {
     for (unsigned char* buffer : {pixels_c, pixels_bmp}) std::memset(buffer, 0, sizeof pixels_c);
     std::memset(newpixels_c, 0, sizeof newpixels_c);
     std::memset(pixels_int, 0, sizeof pixels_int);
-    ReportBuffer[0] = '\0';
 }};
 
 }  // namespace

@@ -401,6 +401,6 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    blink_it, display_failure_shown, focussed, image_name, max_stretch_mult, min_pix, pal_table,
-    prep_image, stretch_bmp_table, g_unwritten_main, g_unwritten_focus};
+    display_failure_shown, focussed, image_name, max_stretch_mult, prep_image, g_unwritten_main,
+    g_unwritten_focus};
 }  // namespace

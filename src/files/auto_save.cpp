@@ -49,5 +49,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    auto_save_dir, auto_save_fits, auto_save_name, auto_save_num, auto_save_subdir};
+    auto_save_dir, auto_save_fits, auto_save_num, auto_save_subdir};
 }  // namespace

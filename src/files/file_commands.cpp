@@ -301,6 +301,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    ComparisonFileName, Filter_Index, delete_file, load_comparison, merge_type, save_FITS,
-    save_tif, g_open_name, g_folder};
+    ComparisonFileName, Filter_Index, g_open_name, g_folder};
 }  // namespace

@@ -105,6 +105,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    centre_peak, centre_thresh, drawx, drawy, focus_height1, focus_width1, guider_xcent,
-    guider_xcentdec, guider_ycent, guider_ycentdec};
+    guider_xcent, guider_xcentdec, guider_ycent, guider_ycentdec};
 }  // namespace

@@ -21,8 +21,7 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    auto_guider_training, first_selfguide, fst, fst_run, got_guide_image, got_guidercam,
-    guided_image, guider_guiding_failed, guider_guiding_standalone, guider_info_caption,
-    guider_pick_xcent, guider_pick_ycent, guider_picked_star, guider_trained, guider_use_trained,
-    lastslewx, lastslewy, slew_time_x, slew_time_y, switching, x1, x1dec, x3, y1_, y1dec, y3};
+    first_selfguide, got_guide_image, got_guidercam, guided_image, guider_guiding_failed,
+    guider_guiding_standalone, guider_pick_xcent, guider_pick_ycent, guider_picked_star,
+    guider_trained, guider_use_trained, switching, x1, x3, y1_, y3};
 }  // namespace

@@ -176,5 +176,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    power_str};
+   };
 }  // namespace

@@ -340,6 +340,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    comfound, focus_direction, focus_speed, move_direction, slew_time, slewdir, tele_focussing,
-    tele_moving, tele_speed};
+    comfound, focus_speed, tele_focussing, tele_moving, tele_speed};
 }  // namespace

@@ -85,6 +85,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    FITS_Diff, Mk2_fast_par, default_back, default_port, default_speed, fast_par, focus_delay,
-    gotcontrolbox, use_saved_values, g_ut_hours, g_ut_set};
+    FITS_Diff, default_back, fast_par, focus_delay, use_saved_values, g_ut_hours, g_ut_set};
 }  // namespace
