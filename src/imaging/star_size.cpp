@@ -132,17 +132,29 @@ Moments window_moments(PlaneSpan plane, const Window& w, const StarSizeOptions& 
     const double cxl = sxw / sw, cyl = syw / sw2;
     m.cx = w.x0 + cxl;
     m.cy = w.y0 + cyl;
-    double t = 0, vx = 0, vy = 0;
+    // The widths come from the sums that stand clear of the sky's noise (three
+    // times the noise of a sum): the sky's noise far out in a large square
+    // would otherwise count as light far from the centre, widen the star and
+    // grow the square without end.
+    const double col_floor = 3 * m.noise * std::sqrt(static_cast<double>(ny));
+    const double row_floor = 3 * m.noise * std::sqrt(static_cast<double>(nx));
+    double t = 0, tx = 0, ty = 0, vx = 0, vy = 0;
     for (int i = 0; i < nx; ++i) {
         t += col[i];
+        if (col[i] <= col_floor) continue;
+        tx += col[i];
         vx += col[i] * (i - cxl) * (i - cxl);
     }
-    for (int j = 0; j < ny; ++j) vy += row[j] * (j - cyl) * (j - cyl);
+    for (int j = 0; j < ny; ++j) {
+        if (row[j] <= row_floor) continue;
+        ty += row[j];
+        vy += row[j] * (j - cyl) * (j - cyl);
+    }
     m.total = t;
-    if (t <= 0) return m;
-    m.sx = std::sqrt(std::max(0.0, vx / t - kPixelVariance));
+    if (t <= 0 || tx <= 0 || ty <= 0) return m;
+    m.sx = std::sqrt(std::max(0.0, vx / tx - kPixelVariance));
     // A sample that collected row_height sensor rows is that many rows tall.
-    m.sy = std::sqrt(std::max(0.0, vy / t * o.row_pitch * o.row_pitch - kPixelVariance * o.row_height * o.row_height));
+    m.sy = std::sqrt(std::max(0.0, vy / ty * o.row_pitch * o.row_pitch - kPixelVariance * o.row_height * o.row_height));
     return m;
 }
 

@@ -84,7 +84,7 @@ TEST(StarSize, GaussianStarsOfKnownWidth) {
     const Case cases[] = {{0.9, 0.5, 0.5},  {1.1, 0.0, 0.0},  {1.1, 0.3, 0.8},  {1.7, 0.75, 0.25},
                           {2.5, 0.5, 0.1},  {4.0, 0.9, 0.6},  {7.0, 0.2, 0.4},  {10.0, 0.5, 0.5}};
     // Rows of one sensor row; every other sensor row; sums of two sensor rows.
-    for (const auto [pitch, height] : {std::pair{1.0, 1.0}, std::pair{2.0, 1.0}, std::pair{2.0, 2.0}}) {
+    for (const auto& [pitch, height] : {std::pair{1.0, 1.0}, std::pair{2.0, 1.0}, std::pair{2.0, 2.0}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << " at +" << c.dx << ",+" << c.dy << " pitch "
                                             << pitch << " height " << height);
@@ -221,6 +221,38 @@ TEST(StarSize, FaintStarsAreRefused) {
     }
     EXPECT_STREQ(star_size_text(StarSizeStatus::Faint),
                  "The star is too faint to measure - its peak is less than 5 times the sky noise");
+}
+
+// A star standing about ten times the sky's noise above it, well inside the
+// region, is measured: the noise far out in its square does not widen it
+// until the square reaches the region's edge.
+TEST(StarSize, NoiseDoesNotGrowTheSquareToTheEdge) {
+    for (const unsigned start : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(start);
+        const Star star{70.5, 2 * 60 + 1.0, 1.06, 500 / 0.13 * 2};
+        auto f = frame({star}, 2.0, 2500, 2.0);
+        unsigned seed = start;
+        for (auto& v : f) {
+            // Gaussian noise of 50 counts from the sum of uniform deviates.
+            double sum = 0;
+            for (int k = 0; k < 12; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                sum += ((seed >> 8) & 0xFFFF) / 65536.0;
+            }
+            v = static_cast<unsigned short>(std::lround(v + 50.0 * (sum - 6.0)));
+        }
+        StarSizeOptions o;
+        o.left = 5;
+        o.top = 12;
+        o.right = 125;
+        o.bottom = 125;
+        o.row_pitch = 2.0;
+        o.row_height = 2.0;
+        const StarSize s = find_star_size({f.data(), kW, kH}, o);
+        ASSERT_EQ(s.status, StarSizeStatus::Measured) << star_size_text(s.status);
+        EXPECT_NEAR(s.x + 0.5, star.x, 0.5);
+        EXPECT_NEAR(s.fwhm_x, kFwhmPerSigma * star.sigma, 0.35 * kFwhmPerSigma * star.sigma);
+    }
 }
 
 TEST(StarSize, TheRegionLimitsTheSearch) {
