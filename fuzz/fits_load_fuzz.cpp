@@ -12,7 +12,7 @@ fuzz::PlaneMarks marks;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::prepare();
-    const bool fits_size = size == kFitsBinnedSize || size == kFitsFullSize;
+    const bool fits_size = fits_own_size(static_cast<long>(size));
     marks.Set(image_int);
 
     const int r = LoadFITSBytes(data, size, 3, image_int);

@@ -55,8 +55,7 @@ Snapshot before;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::prepare();
-    const bool known = size == kRawBinnedSize || size == kRawFullSize || size == kFitsBinnedSize ||
-                       size == kFitsFullSize;
+    const bool known = size == kRawBinnedSize || size == kRawFullSize || fits_own_size(static_cast<long>(size));
     before.Take();
     marks.Set(image_int);
 

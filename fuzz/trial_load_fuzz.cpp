@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int r = trial_load_bytes(*trial.fred2, *trial.fred3, data, size);
     FUZZ_CHECK(r == 0 || r == 2 || r == 12);
     if (r == 0) {
-        FUZZ_CHECK(size == 218080 || size == 872320 || size == kFitsBinnedSize || size == kFitsFullSize);
+        FUZZ_CHECK(size == 218080 || size == 872320 || fits_own_size(static_cast<long>(size)));
         FUZZ_CHECK((size < 500000) == (width1 == 376));
     }
     return 0;

@@ -11,7 +11,8 @@ namespace {
 constexpr long kRawBinnedBytes = 218080;    // 376 × 290 samples of 2 bytes
 constexpr long kFitsBinnedBytes = 224640;   // header, data and padding
 constexpr long kRawFullBytes = 872320;      // 752 × 580 samples
-constexpr long kFitsFullBytes = 878880;
+constexpr long kFitsFullBytes = 878400;     // whole 2880-byte blocks
+constexpr long kFitsFullBytesOld = 878880;  // 480 more zero bytes, as older versions wrote it
 
 constexpr int kRecord = 80;                 // one FITS header record
 constexpr int kRecords = 72;                // records before the data
@@ -26,17 +27,18 @@ struct Geometry {
     bool binned;
     long raw_bytes;
     long fits_bytes;
+    long fits_bytes_old;   // the same file as older versions wrote it
     const char* width_text;
     const char* height_text;
 };
 
 bool current_geometry(Geometry& g) {
     if (width1 == 376 && height1 == 290) {
-        g = {true, kRawBinnedBytes, kFitsBinnedBytes, "376", "290"};
+        g = {true, kRawBinnedBytes, kFitsBinnedBytes, kFitsBinnedBytes, "376", "290"};
         return true;
     }
     if (width1 == 752 && height1 == 580) {
-        g = {false, kRawFullBytes, kFitsFullBytes, "752", "580"};
+        g = {false, kRawFullBytes, kFitsFullBytes, kFitsFullBytesOld, "752", "580"};
         return true;
     }
     return false;   // no calibration file matches any other frame size
@@ -93,7 +95,7 @@ constexpr int kAutoFlatFirstRow = 2;
 short load_calibration_frame(const char* fileName, char* byteptr, unsigned short* intptr) {
     if (!fileName || !byteptr || !intptr) return kCalibCannotOpen;
     std::vector<unsigned char> bytes;
-    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullBytes), bytes)) {
+    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullBytesOld), bytes)) {
     case WholeFile::Ok: break;
     case WholeFile::CannotOpen: return kCalibCannotOpen;
     case WholeFile::TooLong:
@@ -117,7 +119,7 @@ short load_calibration_bytes(const unsigned char* data, std::size_t size, char* 
         std::memcpy(byteptr, pixels_int, static_cast<std::size_t>(g.raw_bytes));
         return kCalibDone;
     }
-    if (len == g.fits_bytes) {
+    if (len == g.fits_bytes || len == g.fits_bytes_old) {
         unsigned offset = 0;
         if (!read_fits(in, g, offset)) return kCalibNotAccepted;
         // Big-endian samples; the signed offset wraps round modulo 65536.

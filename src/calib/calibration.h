@@ -14,7 +14,7 @@
 //   218080 bytes  raw 376 × 290 frame, 16-bit little-endian samples, binned
 //   224640 bytes  the program's own FITS file, binned
 //   872320 bytes  raw 752 × 580 frame, full
-//   878880 bytes  the program's own FITS file, full
+//   878400 bytes  the program's own FITS file, full (878880 as older versions wrote it)
 // A FITS file must carry 16 bits per sample in card 2, two axes in card 3 and
 // the geometry's width and height in cards 4 and 5; card 36 decides whether
 // the signed offset 32768 is added to every sample. The frame is read into

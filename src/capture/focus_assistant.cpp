@@ -273,7 +273,9 @@ StarSize measure_focus_frame(const unsigned short* frame) {
     o.top = 12;
     o.right = 125;
     o.bottom = 125;
+    // Each focus-frame row is the sum of two neighbouring sensor rows.
     o.row_pitch = 2.0;
+    o.row_height = 2.0;
     // The picked star, when it lies in the frame (its row counts field rows).
     if (picked_star) {
         const int x = pick_xcent - focus_x, y = pick_ycent - focus_y;

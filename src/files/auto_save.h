@@ -1,6 +1,7 @@
 // Auto-save: the current image as a 16-bit FITS file under the next number in
 // the auto-save folder, stamped with the UT date and time of mid-exposure.
 #pragma once
+#include <cstdint>
 #include <vector>
 #include <string>
 
@@ -16,6 +17,13 @@ extern char auto_save_dir[100];      // folder auto-saved files go to (default "
 // number survives. The FITS writer's 1 when the file cannot be written (the
 // number stays advanced), otherwise the settings save's result (0, or 3).
 int auto_save(unsigned short* fredptr);
+
+// The calendar instant (seconds since 1970) of mid-exposure, start_exp … end_exp,
+// truncated toward zero.
+std::int64_t mid_exposure();
+// Sets FITS_Date ("2025-03-21") and FITS_Time ("21:04:09") to the UT of the
+// calendar instant t, with UT = local clock time + FITS_Diff from here on.
+void stamp_observation_time(std::int64_t t);
 
 // The path the next-numbered file gets: folder + "\" (or "/" for a host folder)
 // + stem + number + ".FIT".

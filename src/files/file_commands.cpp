@@ -256,9 +256,11 @@ void CmTifSave() { save_as(SaveFormat::Tif); }
 
 void CmFITSSave() {
     eightbit = 0;
-    if (std::strlen(FITS_Date) < 10) {
-        const std::tm t = platform::local_time(platform::calendar_now());
-        std::snprintf(FITS_Date, sizeof FITS_Date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    // An image without a full date or without a time gets both, as an
+    // auto-saved file does (mid-exposure, or now before any exposure); the
+    // dialog shows them and the user may change them.
+    if (std::strlen(FITS_Date) < 10 || FITS_Time[0] == '\0') {
+        stamp_observation_time(end_exp != 0 ? mid_exposure() : platform::calendar_now());
     }
     TFITSDialog dialog;
     if (dialog.Execute() != TFITSDialog::kContinue) return;

@@ -61,6 +61,10 @@ bool same(const char* card, int column, const char* text) {
 // before the next exposure: header and data must always describe one frame.
 bool frame_binned() { return width1 == 376; }
 
+// Zero bytes that bring a data section of `bytes` to the end of its last block.
+// The header is itself two whole blocks.
+long block_padding(long bytes) { return (kFitsBlock - bytes % kFitsBlock) % kFitsBlock; }
+
 // Reads the data section of the current geometry into pixels_int, in the blocks
 // the writer uses. False on a short read.
 bool read_data(ByteReader& in) {
@@ -235,11 +239,13 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
     for (const auto& [keyword, value] : {std::pair{"HISTORY = '", his}, std::pair{"COMMENT = '", com}}) {
         for (const std::string& piece : fits_split_text(value)) text(keyword, piece.c_str());
     }
-    card(FITS_SBIG ? kBzeroUnsigned : "BZERO   =   +3.2768000000E+04");
+    // 8-bit samples are the high bytes, 0 … 255, with nothing to add.
+    card(FITS_SBIG || eight_bit ? kBzeroUnsigned : "BZERO   =   +3.2768000000E+04");
     card("BSCALE  =   +1.0000000000E+00");
     card("PIXWIDTH=" + fits_number(FITS_Pixwidth));
     card("PIXHEIGH=" + fits_number(FITS_Pixheight));
-    card(FITS_SBIG ? "SATURATE=                65535" : "SATURATE=                32768");
+    // The saturated sample in the file's own values (BZERO applied).
+    card(eight_bit ? "SATURATE=                  255" : "SATURATE=                65535");
     card("EXPTIME =" + fits_number(FITS_Exptime));
     card("FOCALLEN=" + fits_number(FITS_Focallen));
     card("APERTURE=" + fits_number(FITS_Aperture));
@@ -256,8 +262,7 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
     if (eight_bit) {
         for (long i = 0; i < count; ++i) fits_bytes8[i] = static_cast<unsigned char>(fredptr[i] >> 8);
         if (!out.Write(fits_bytes8, static_cast<std::size_t>(count))) return 1;
-        const long pad = (2880 - count % 2880) % 2880;
-        if (!out.Write(zeros, static_cast<std::size_t>(pad))) return 1;
+        if (!out.Write(zeros, static_cast<std::size_t>(block_padding(count)))) return 1;
     } else {
         const unsigned offset = FITS_SBIG ? 0u : 32768u;
         for (long i = 0; i < count; ++i) {
@@ -269,16 +274,17 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
         for (long done = 0; done < 2 * count; done += block) {
             if (!out.Write(pixels_int + done, static_cast<std::size_t>(block))) return 1;
         }
-        if (!out.Write(zeros, kFitsPadding16)) return 1;
+        if (!out.Write(zeros, static_cast<std::size_t>(block_padding(2 * count)))) return 1;
     }
     return out.Commit() ? 0 : 1;
 }
 
 // ---- Readers ----
 
+
 int LoadFITSFile(const std::string& fileTitle, int oldfile, unsigned short* fredptr) {
     std::vector<unsigned char> bytes;
-    switch (read_whole_file(fileTitle, static_cast<std::size_t>(kFitsFullSize), bytes)) {
+    switch (read_whole_file(fileTitle, static_cast<std::size_t>(kFitsLargestSize), bytes)) {
     case WholeFile::Ok: break;
     case WholeFile::TooLong: return 2;   // longer than any file of the program's layout
     case WholeFile::CannotOpen:
@@ -292,7 +298,7 @@ int LoadFITSBytes(const unsigned char* data, std::size_t size, int oldfile, unsi
     ByteReader in(data, size);
     // The size decides the geometry before anything is read; a file of another
     // size was not written by this program.
-    if (in.Size() != kFitsBinnedSize && in.Size() != kFitsFullSize) return 2;
+    if (!fits_own_size(in.Size())) return 2;
 
     char c[kFitsCard];
     auto next = [&] { return in.Read(c, kFitsCard); };
@@ -358,7 +364,7 @@ int LoadFITSBytes(const unsigned char* data, std::size_t size, int oldfile, unsi
 
 int trial_load(unsigned char* trialptr, unsigned short* trialintptr, const std::string& fileName) {
     std::vector<unsigned char> bytes;
-    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullSize), bytes)) {
+    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsLargestSize), bytes)) {
     case WholeFile::Ok: break;
     // A file that cannot be opened has no valid length.
     case WholeFile::CannotOpen:
@@ -372,7 +378,7 @@ int trial_load_bytes(unsigned char* trialptr, unsigned short* trialintptr, const
                      std::size_t size) {
     ByteReader in(data, size);
     const long len = in.Size();
-    if (len != kBinnedDataBytes && len != kFullDataBytes && len != kFitsBinnedSize && len != kFitsFullSize) return 2;
+    if (len != kBinnedDataBytes && len != kFullDataBytes && !fits_own_size(len)) return 2;
     if ((len > 870000 && frame_binned()) || (len < kFullDataBytes && !frame_binned())) return 2;
 
     if (len == kBinnedDataBytes || len == kFullDataBytes) {

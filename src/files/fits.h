@@ -1,5 +1,6 @@
 // FITS files of the program's own fixed layout: 72 header cards of 80 bytes,
-// then big-endian samples and zero padding. The writer, the two readers (into
+// then big-endian samples and zero padding to the end of the last 2880-byte
+// block. The writer, the two readers (into
 // the current image with its header, and into the work plane), the reset of the
 // header texts, and the helpers the settings file shares (text cards, split
 // history and comment pieces, the number format).
@@ -36,11 +37,18 @@ extern int FITS_SBIG;            // FITS unsigned integer format (default 0)
 constexpr int kFitsCard = 80;
 constexpr int kFitsCards = 72;
 constexpr int kFitsHeaderBytes = kFitsCard * kFitsCards;   // 5760
-constexpr long kFitsBinnedSize = 224640;      // 16-bit 376 × 290
-constexpr long kFitsFullSize = 878880;        // 16-bit 752 × 580
+constexpr long kFitsBlock = 2880;             // a FITS file is a whole number of these
+constexpr long kFitsBinnedSize = 224640;      // 16-bit 376 × 290, 78 blocks
+constexpr long kFitsFullSize = 878400;        // 16-bit 752 × 580, 305 blocks
+// Older versions wrote the full frame with 480 zero bytes after its last
+// block; such files are still read.
+constexpr long kFitsFullSizeOld = 878880;
+constexpr long kFitsLargestSize = kFitsFullSizeOld;   // no file of the program's own is longer
 constexpr long kFits8BinnedSize = 115200;     // 8-bit 376 × 290 (export only)
 constexpr long kFits8FullSize = 443520;       // 8-bit 752 × 580 (export only)
-constexpr int kFitsPadding16 = 800;           // zero bytes after 16-bit data
+// The sizes of the program's own 16-bit FITS files, by geometry.
+constexpr bool fits_full_size(long n) { return n == kFitsFullSize || n == kFitsFullSizeOld; }
+constexpr bool fits_own_size(long n) { return n == kFitsBinnedSize || fits_full_size(n); }
 constexpr int kFitsTextPiece = 68;            // characters per HISTORY/COMMENT piece
 // The zero-offset BZERO card: files carrying it hold unsigned samples.
 inline constexpr char kBzeroUnsigned[] = "BZERO   =   +0.0000000000E+00";

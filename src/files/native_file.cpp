@@ -76,7 +76,7 @@ struct LoadState {
 LoadState g_before;
 
 bool known_size(long n) {
-    return n == kRawBinnedSize || n == kRawFullSize || n == kFitsBinnedSize || n == kFitsFullSize;
+    return n == kRawBinnedSize || n == kRawFullSize || fits_own_size(n);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ int LoadHVFile(const std::string& fileName) {
     std::vector<unsigned char> bytes;
     long length = -1;
     int r = 0;
-    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsFullSize), bytes, &length)) {
+    switch (read_whole_file(fileName, static_cast<std::size_t>(kFitsLargestSize), bytes, &length)) {
     case WholeFile::CannotOpen:
         messages(11);
         image_prepare();
@@ -94,7 +94,7 @@ int LoadHVFile(const std::string& fileName) {
         return 11;
     case WholeFile::TooLong: r = 41; break;   // longer than any kind of file
     // A read that fails: of a FITS file the FITS reader's message, else "cannot open".
-    case WholeFile::ShortRead: r = length == kFitsBinnedSize || length == kFitsFullSize ? 13 : 11; break;
+    case WholeFile::ShortRead: r = fits_own_size(length) ? 13 : 11; break;
     case WholeFile::Ok: r = LoadHVBytes(bytes.data(), bytes.size(), fileName); break;
     }
     if (r != 0) {
@@ -126,7 +126,7 @@ int LoadHVBytes(const unsigned char* data, std::size_t byte_count, const std::st
     }
     RZ_binned();
 
-    if (size == kFitsBinnedSize || size == kFitsFullSize) {
+    if (fits_own_size(size)) {
         const int r = LoadFITSBytes(data, byte_count, 3, *image.fred3);
         if (r != 0) {
             g_before.Restore();

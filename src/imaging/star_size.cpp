@@ -132,16 +132,29 @@ Moments window_moments(PlaneSpan plane, const Window& w, const StarSizeOptions& 
     const double cxl = sxw / sw, cyl = syw / sw2;
     m.cx = w.x0 + cxl;
     m.cy = w.y0 + cyl;
-    double t = 0, vx = 0, vy = 0;
+    // The widths come from the sums that stand clear of the sky's noise (three
+    // times the noise of a sum): the sky's noise far out in a large square
+    // would otherwise count as light far from the centre, widen the star and
+    // grow the square without end.
+    const double col_floor = 3 * m.noise * std::sqrt(static_cast<double>(ny));
+    const double row_floor = 3 * m.noise * std::sqrt(static_cast<double>(nx));
+    double t = 0, tx = 0, ty = 0, vx = 0, vy = 0;
     for (int i = 0; i < nx; ++i) {
         t += col[i];
+        if (col[i] <= col_floor) continue;
+        tx += col[i];
         vx += col[i] * (i - cxl) * (i - cxl);
     }
-    for (int j = 0; j < ny; ++j) vy += row[j] * (j - cyl) * (j - cyl);
+    for (int j = 0; j < ny; ++j) {
+        if (row[j] <= row_floor) continue;
+        ty += row[j];
+        vy += row[j] * (j - cyl) * (j - cyl);
+    }
     m.total = t;
-    if (t <= 0) return m;
-    m.sx = std::sqrt(std::max(0.0, vx / t - kPixelVariance));
-    m.sy = std::sqrt(std::max(0.0, vy / t * o.row_pitch * o.row_pitch - kPixelVariance));
+    if (t <= 0 || tx <= 0 || ty <= 0) return m;
+    m.sx = std::sqrt(std::max(0.0, vx / tx - kPixelVariance));
+    // A sample that collected row_height sensor rows is that many rows tall.
+    m.sy = std::sqrt(std::max(0.0, vy / ty * o.row_pitch * o.row_pitch - kPixelVariance * o.row_height * o.row_height));
     return m;
 }
 
@@ -163,7 +176,7 @@ double half_radius(const std::vector<double>& bins, double below, double total) 
 // sample's light is spread evenly over its own pixel, taken at kSubdivisions²
 // points, and the radius found in bins of kBinWidth pixels. In a plane of
 // every other row the rows between are not seen; the light of the rows seen
-// stands for theirs.
+// stands for theirs. A sample of two summed rows is spread over both.
 //
 // Only the pixels near the half-flux radius need their points: a first pass
 // with each pixel at its middle finds the radius to within a pixel, and the
@@ -171,7 +184,7 @@ double half_radius(const std::vector<double>& bins, double below, double total) 
 // the band's inner edge at once. The running sum is then exact across the
 // band, so the result is the same as spreading every pixel; should the radius
 // fall outside the band after all, every pixel is spread.
-double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, double pitch,
+double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, double pitch, double height,
                           std::vector<double>& bins, std::vector<double>& dist) {
     const double far_x = std::max(m.cx - w.x0, w.x1 - m.cx) + 1;
     const double far_y = (std::max(m.cy - w.y0, w.y1 - m.cy) + 1) * pitch;
@@ -181,7 +194,7 @@ double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, do
     double offsets[kSubdivisions];
     for (int k = 0; k < kSubdivisions; ++k) offsets[k] = (k + 0.5) / kSubdivisions - 0.5;
     // The farthest a point of a pixel lies from the pixel's middle.
-    const double reach = std::sqrt(2.0) * std::fabs(offsets[0]) + 1e-9;
+    const double reach = std::hypot(1.0, height) * std::fabs(offsets[0]) + 1e-9;
 
     // First pass: every pixel at its middle.
     bins.assign(nbins, 0.0);
@@ -218,7 +231,7 @@ double half_flux_diameter(PlaneSpan plane, const Window& w, const Moments& m, do
                 if (dist[i] - reach > hi) continue;
                 const double v = light * share;
                 for (int b = 0; b < kSubdivisions; ++b) {
-                    const double dy = (y - m.cy) * pitch + offsets[b];
+                    const double dy = (y - m.cy) * pitch + offsets[b] * height;
                     for (int a = 0; a < kSubdivisions; ++a) {
                         const double dx = x - m.cx + offsets[a];
                         bins[bin_of(std::sqrt(dx * dx + dy * dy))] += v;
@@ -296,7 +309,7 @@ StarSize measure_star(PlaneSpan plane, int x, int y, const StarSizeOptions& o) {
     out.radius = radius;
     std::vector<double> dist;
     dist.reserve(static_cast<std::size_t>((w.x1 - w.x0 + 1) * (w.y1 - w.y0 + 1)));
-    out.hfd = half_flux_diameter(plane, w, m, o.row_pitch, scratch, dist);
+    out.hfd = half_flux_diameter(plane, w, m, o.row_pitch, o.row_height, scratch, dist);
     return out;
 }
 
@@ -370,7 +383,11 @@ StarSize find_star_size(PlaneSpan plane, const StarSizeOptions& o) {
                 best = &c;
             }
         }
-        if (best) return measure_star(plane, best->x, best->y, o);
+        if (best) {
+            StarSize s = measure_star(plane, best->x, best->y, o);
+            if (s.measured() && s.peak < kMinSignalToNoise * noise) return StarSize{StarSizeStatus::Faint};
+            return s;
+        }
     }
 
     StarSizeStatus why = StarSizeStatus::NoStar;
@@ -380,6 +397,7 @@ StarSize find_star_size(PlaneSpan plane, const StarSizeOptions& o) {
             continue;
         }
         StarSize s = measure_star(plane, c.x, c.y, o);
+        if (s.measured() && s.peak < kMinSignalToNoise * noise) s = StarSize{StarSizeStatus::Faint};
         if (s.measured()) return s;
         // The first reason met stands for all: the brightest star's.
         if (why == StarSizeStatus::NoStar) why = s.status;
@@ -394,6 +412,7 @@ const char* star_size_text(StarSizeStatus status) {
     case StarSizeStatus::NoStar: return kStarSizeNoStar;
     case StarSizeStatus::Saturated: return kStarSizeSaturated;
     case StarSizeStatus::AtEdge: return kStarSizeAtEdge;
+    case StarSizeStatus::Faint: return kStarSizeFaint;
     }
     return kStarSizeNoStar;
 }

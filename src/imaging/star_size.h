@@ -3,9 +3,11 @@
 // star, with the sky background taken off. Pure computations over a plane
 // view: nothing is kept between calls and nothing is shown.
 //
-// Sizes are in pixels of the sensor. A plane may hold every other sensor row
-// (a field, as in the focus frame): `row_pitch` says how many sensor rows one
-// plane row stands for, and the sizes along the columns are scaled by it.
+// Sizes are in pixels of the sensor. A plane row may stand for two sensor
+// rows: either one field (every other sensor row) or, as in the focus frame,
+// the sum of two neighbouring sensor rows. `row_pitch` says how many sensor
+// rows one plane row stands for, and the sizes along the columns are scaled
+// by it; `row_height` how many sensor rows each sample collected light from.
 #pragma once
 #include "imaging/plane_span.h"
 
@@ -14,14 +16,18 @@ enum class StarSizeStatus {
     NoStar,     // nothing in the region stands out of the sky
     Saturated,  // every star found (or the one asked for) reaches the saturation level
     AtEdge,     // every star found (or the one asked for) is cut by the edge of the region
+    Faint,      // the star's peak stands less than kMinSignalToNoise times the sky's noise above the sky
 };
 
 struct StarSizeOptions {
     // The region searched and measured in, inclusive; a negative right or
     // bottom means the last column or row of the plane.
     int left = 0, top = 0, right = -1, bottom = -1;
-    // Sensor rows per plane row (2 for a plane of one field).
+    // Sensor rows per plane row (2 for a plane of one field or of summed row pairs).
     double row_pitch = 1.0;
+    // Sensor rows each sample collected light from: 1 for a plane of one
+    // field, 2 where each plane row is the sum of two sensor rows.
+    double row_height = 1.0;
     // A sample at or above this level is saturated.
     unsigned saturation = 65535;
     // A star the user picked: the star nearest (hint_x, hint_y) within
@@ -42,6 +48,9 @@ struct StarSize {
     bool measured() const { return status == StarSizeStatus::Measured; }
 };
 
+// Below this peak-to-noise figure (the peak above the sky over the noise of the
+// region's sky) a star's widths are mostly noise and it is not measured.
+constexpr double kMinSignalToNoise = 5.0;
 constexpr int kHintReach = 8;          // samples from a picked point to its star
 constexpr int kStarMaxRadius = 48;     // the largest measuring square is 97 columns wide
 
@@ -55,7 +64,8 @@ constexpr int kStarMaxRadius = 48;     // the largest measuring square is 97 col
 StarSize measure_star(PlaneSpan plane, int x, int y, const StarSizeOptions& options = {});
 
 // Finds the brightest star in the region that is neither saturated nor cut by
-// the region's edge (or the picked star) and measures it. Single bright
+// the region's edge nor faint against the region's sky noise (or the picked
+// star) and measures it. Single bright
 // samples without bright neighbours (hot pixels) are not stars.
 StarSize find_star_size(PlaneSpan plane, const StarSizeOptions& options = {});
 
@@ -64,3 +74,4 @@ const char* star_size_text(StarSizeStatus status);
 constexpr const char* kStarSizeNoStar = "No star in the focus frame";
 constexpr const char* kStarSizeSaturated = "The star is saturated - shorten the exposure";
 constexpr const char* kStarSizeAtEdge = "The star is too near the edge of the focus frame";
+constexpr const char* kStarSizeFaint = "The star is too faint to measure - its peak is less than 5 times the sky noise";

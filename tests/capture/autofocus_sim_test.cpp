@@ -48,8 +48,8 @@ protected:
     }
     sim::CameraModel& device() { return bus.device(); }
     int best() { return device().params().focuser_best_position; }
-    // The HFD of a focus frame taken now.
-    double FrameHfd() {
+    // The star size in a focus frame taken now.
+    StarSize FrameStar() {
         static unsigned short frame[kFocusSamples];
         char* saved = charimageptr;
         charimageptr = reinterpret_cast<char*>(frame);
@@ -57,8 +57,9 @@ protected:
         charimageptr = saved;
         const StarSize s = measure_focus_frame(frame);
         EXPECT_TRUE(s.measured()) << star_size_text(s.status);
-        return s.hfd;
+        return s;
     }
+    double FrameHfd() { return FrameStar().hfd; }
     void AddStar() {
         device().star_field().Clear();
         // In the middle of the focus frame at (132, 13): column 196, field row 77.
@@ -102,6 +103,23 @@ TEST_F(AutofocusSim, EndsWithinAThirdOfAPixelOfTheBestFocus) {
         EXPECT_FALSE(focus_assistant()->IsControlEnabled(TFocusAssistant::kStop));
         EXPECT_EQ(run_in_progress, 0);
     }
+}
+
+// At best focus the star is as wide as the seeing makes it, across the rows
+// and down the columns alike, though each focus-frame row sums two sensor rows.
+TEST_F(AutofocusSim, FocusFrameWidthsAtFocusAreTheSeeing) {
+    AddStar();
+    ASSERT_EQ(CollectingUSBHidInfo(), 1);
+    device().SetFocuserPosition(best());
+    const double seeing = sim::EffectiveFwhm(device().params().seeing_fwhm_px, device().current_defocus_px());
+    double fwhm_x = 0, fwhm_y = 0;
+    for (int i = 0; i < 3; ++i) {
+        const StarSize s = FrameStar();
+        fwhm_x += s.fwhm_x / 3;
+        fwhm_y += s.fwhm_y / 3;
+    }
+    EXPECT_NEAR(fwhm_x, seeing, 0.04 * seeing);
+    EXPECT_NEAR(fwhm_y, seeing, 0.04 * seeing);
 }
 
 TEST_F(AutofocusSim, TakingUpTheFocusersPlayFromBelowLandsOnFocus) {

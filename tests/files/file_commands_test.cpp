@@ -9,6 +9,7 @@
 #include "core/command_ids.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "files/auto_save.h"
 #include "files/file_commands.h"
 #include "files/fits.h"
 #include "files/fits_dialog.h"
@@ -63,15 +64,23 @@ TEST_F(FileCommands, FailedOpenKeepsTheCaptionOfTheShownImage) {
 TEST_F(FileCommands, FitsSaveStartsAsSixteenBitAndDatesTheImage) {
     Start();
     eightbit = 1;
+    FITS_Date[0] = '\0';
+    FITS_Time[0] = '\0';
+    FITS_Diff = -1;
+    start_exp = 1742590800;   // a 31-second exposure
+    end_exp = start_exp + 31;
     Script("dialog 14 click 1\nfile " + Path("out") + "\n");
     window().SendCommand(CM_FITSSAVE);
     EXPECT_EQ(eightbit, 0);
     const Bytes b = read_bytes(Path("out.FIT"));
     ASSERT_EQ(b.size(), 224640u) << "the default extension is added";
-    const std::tm t = platform::local_time(platform::calendar_now());
-    char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    EXPECT_EQ(card(b, 11).substr(0, 22), std::string("DATE-OBS= '") + date + "'");
+    // The date and time of mid-exposure in UT, as an auto-saved file has them.
+    ASSERT_EQ(auto_save(*image.fred3), 0);
+    const Bytes stamped = read_bytes(platform::map_path(auto_save_path(auto_save_num)));
+    EXPECT_EQ(card(b, 11), card(stamped, 11));
+    EXPECT_EQ(card(b, 12), card(stamped, 12));
+    EXPECT_EQ(card(b, 12)[13], ':');
+    EXPECT_EQ(card(b, 12)[19], '\'');
     EXPECT_EQ(Filter_Index, 2);
     EXPECT_EQ(app->View()->Caption(), "HVK_r4_USB - OUT.FIT");
 

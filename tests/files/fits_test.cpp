@@ -71,11 +71,11 @@ std::string expected_header(const Texts& t, bool eight) {
     for (int i = 0; i < 15; ++i) c.push_back(text_card("HISTORY = '", process_info[i]));
     for (const auto& p : pieces(t.his)) c.push_back(text_card("HISTORY = '", p));
     for (const auto& p : pieces(t.com)) c.push_back(text_card("COMMENT = '", p));
-    c.push_back(card(FITS_SBIG ? "BZERO   =   +0.0000000000E+00" : "BZERO   =   +3.2768000000E+04"));
+    c.push_back(card(FITS_SBIG || eight ? "BZERO   =   +0.0000000000E+00" : "BZERO   =   +3.2768000000E+04"));
     c.push_back(card("BSCALE  =   +1.0000000000E+00"));
     c.push_back(number_card("PIXWIDTH=", FITS_Pixwidth));
     c.push_back(number_card("PIXHEIGH=", FITS_Pixheight));
-    c.push_back(card(FITS_SBIG ? "SATURATE=                65535" : "SATURATE=                32768"));
+    c.push_back(card(eight ? "SATURATE=                  255" : "SATURATE=                65535"));
     c.push_back(number_card("EXPTIME =", FITS_Exptime));
     c.push_back(number_card("FOCALLEN=", FITS_Focallen));
     c.push_back(number_card("APERTURE=", FITS_Aperture));
@@ -116,8 +116,8 @@ TEST_F(Fits, SixteenBitFilesOfBothGeometriesAndFormatsAreExactAndReloadBitIdenti
         int sbig;
         long size;
     };
-    for (const Case k : {Case{true, 0, 224640}, Case{true, 1, 224640}, Case{false, 0, 878880},
-                         Case{false, 1, 878880}}) {
+    for (const Case k : {Case{true, 0, 224640}, Case{true, 1, 224640}, Case{false, 0, 878400},
+                         Case{false, 1, 878400}}) {
         SCOPED_TRACE(std::string(k.binned ? "binned" : "full") + (k.sbig ? " unsigned" : " signed"));
         set_geometry(k.binned);
         fill_plane(*image.fred3, 7);
@@ -241,19 +241,33 @@ TEST_F(Fits, TextsOf67CharactersCloseInColumn79AndLongerOnesAreCutAtColumn80) {
 }
 
 TEST_F(Fits, CfitsioReadsThePixelValuesBack) {
-    for (bool is_binned : {true, false}) {
+    struct Case {
+        bool binned;
+        int sbig, eight;
+    };
+    // 16-bit files in the signed format (the unsigned one stores samples above
+    // 32767 as FITS reads negative numbers), and 8-bit files of either.
+    for (const Case k : {Case{true, 0, 0}, Case{false, 0, 0}, Case{true, 0, 1}, Case{false, 1, 1}}) {
+        const bool is_binned = k.binned;
+        SCOPED_TRACE(std::string(is_binned ? "binned" : "full") + (k.sbig ? " unsigned" : " signed") +
+                     (k.eight ? " 8-bit" : ""));
         set_geometry(is_binned);
         fill_plane(*image.fred3, 11);
         set_header_globals();
-        FITS_SBIG = 0;
-        ASSERT_EQ(save(Path("c.fit"), Texts{}, 0), 0);
+        FITS_SBIG = k.sbig;
+        ASSERT_EQ(save(Path("c.fit"), Texts{}, k.eight), 0);
+        // Whole 2880-byte blocks and nothing after the data's last one.
+        const std::size_t size = read_bytes(Path("c.fit")).size();
+        EXPECT_EQ(size % 2880, 0u);
+        const std::size_t data = static_cast<std::size_t>(width1) * height1 * (k.eight ? 1 : 2);
+        EXPECT_EQ(size, 5760 + (data + 2879) / 2880 * 2880);
         fitsfile* f = nullptr;
         int status = 0;
         ASSERT_EQ(fits_open_file(&f, Path("c.fit").c_str(), READONLY, &status), 0) << status;
         int bitpix = 0, naxis = 0;
         long naxes[2] = {0, 0};
         fits_get_img_param(f, 2, &bitpix, &naxis, naxes, &status);
-        EXPECT_EQ(bitpix, 16);
+        EXPECT_EQ(bitpix, k.eight ? 8 : 16);
         EXPECT_EQ(naxes[0], width1);
         EXPECT_EQ(naxes[1], height1);
         const long n = naxes[0] * naxes[1];
@@ -268,10 +282,18 @@ TEST_F(Fits, CfitsioReadsThePixelValuesBack) {
         double exptime = 0;
         fits_read_key(f, TDOUBLE, "EXPTIME", &exptime, nullptr, &status);
         EXPECT_DOUBLE_EQ(exptime, 30.0);
+        // The saturation level in the values cfitsio gives, which reach it.
+        double saturate = 0;
+        fits_read_key(f, TDOUBLE, "SATURATE", &saturate, nullptr, &status);
+        EXPECT_EQ(saturate, k.eight ? 255.0 : 65535.0);
+        EXPECT_EQ(status, 0);
         fits_close_file(f, &status);
         long wrong = 0;
-        for (long i = 0; i < n; ++i) wrong += px[static_cast<std::size_t>(i)] != sample_at(i, 11);
-        EXPECT_EQ(wrong, 0) << (is_binned ? "binned" : "full");
+        for (long i = 0; i < n; ++i) {
+            const unsigned expected = k.eight ? sample_at(i, 11) >> 8 : sample_at(i, 11);
+            wrong += px[static_cast<std::size_t>(i)] != expected;
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

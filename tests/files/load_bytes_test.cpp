@@ -32,6 +32,27 @@ struct Loader {
     std::function<int(const Bytes&)> from_bytes;
 };
 
+// Every loader of the program's own files, from a file and from bytes.
+const std::vector<Loader>& all_loaders() {
+    static const std::vector<Loader> loaders = {
+        {"LoadFITSFile", image_int, [](const std::string& p) { return LoadFITSFile(p, 3, image_int); },
+         [](const Bytes& b) { return LoadFITSBytes(b.data(), b.size(), 3, image_int); }},
+        {"trial_load", trial_int, [](const std::string& p) { return trial_load(*trial.fred2, *trial.fred3, p); },
+         [](const Bytes& b) { return trial_load_bytes(*trial.fred2, *trial.fred3, b.data(), b.size()); }},
+        {"load_calibration_frame", undo_int,
+         [](const std::string& p) {
+             return static_cast<int>(load_calibration_frame(p.c_str(), reinterpret_cast<char*>(undo_int), undo_int));
+         },
+         [](const Bytes& b) {
+             return static_cast<int>(
+                 load_calibration_bytes(b.data(), b.size(), reinterpret_cast<char*>(undo_int), undo_int));
+         }},
+        {"LoadHVFile", image_int, [](const std::string& p) { return LoadHVFile(p); },
+         [](const Bytes& b) { return LoadHVBytes(b.data(), b.size(), "/any/folder/input"); }},
+    };
+    return loaders;
+}
+
 class LoadBytes : public FilesTest {
 protected:
     // The same start for every load: the geometry, planes of a known pattern
@@ -75,13 +96,16 @@ TEST_F(LoadBytes, EveryLoaderGivesTheSameFromBytesAsFromTheFile) {
         std::memcpy(b.data() + 80 * (card_no - 1) + column - 1, text.data(), text.size());
         return b;
     };
-    Bytes longer = fits[1];
+    Bytes older = fits[1];
+    older.resize(kFitsFullSizeOld, 0);
+    Bytes longer = older;
     longer.push_back(0);
     Bytes cut = fits[0];
     cut.resize(cut.size() - 1);
     const std::vector<std::pair<const char*, Bytes>> inputs = {
         {"binned FITS", fits[0]},
         {"full FITS, unsigned samples", fits[1]},
+        {"full FITS of the older size", older},
         {"binned raw", raw[0]},
         {"full raw", raw[1]},
         {"BITPIX 8", with(fits[0], 2, 29, " 8")},
@@ -92,27 +116,11 @@ TEST_F(LoadBytes, EveryLoaderGivesTheSameFromBytesAsFromTheFile) {
         {"empty", Bytes{}},
     };
 
-    const Loader loaders[] = {
-        {"LoadFITSFile", image_int, [](const std::string& p) { return LoadFITSFile(p, 3, image_int); },
-         [](const Bytes& b) { return LoadFITSBytes(b.data(), b.size(), 3, image_int); }},
-        {"trial_load", trial_int, [](const std::string& p) { return trial_load(*trial.fred2, *trial.fred3, p); },
-         [](const Bytes& b) { return trial_load_bytes(*trial.fred2, *trial.fred3, b.data(), b.size()); }},
-        {"load_calibration_frame", undo_int,
-         [](const std::string& p) {
-             return static_cast<int>(load_calibration_frame(p.c_str(), reinterpret_cast<char*>(undo_int), undo_int));
-         },
-         [](const Bytes& b) {
-             return static_cast<int>(
-                 load_calibration_bytes(b.data(), b.size(), reinterpret_cast<char*>(undo_int), undo_int));
-         }},
-        {"LoadHVFile", image_int, [](const std::string& p) { return LoadHVFile(p); },
-         [](const Bytes& b) { return LoadHVBytes(b.data(), b.size(), "/any/folder/input"); }},
-    };
 
     int loaded = 0;
     for (const auto& [what, bytes] : inputs) {
         write_bytes(Path("input"), bytes);
-        for (const Loader& l : loaders) {
+        for (const Loader& l : all_loaders()) {
             for (bool is_binned : {true, false}) {
                 SCOPED_TRACE(std::string(what) + ", " + l.name + (is_binned ? ", binned" : ", full"));
                 Reset(is_binned);
@@ -129,6 +137,29 @@ TEST_F(LoadBytes, EveryLoaderGivesTheSameFromBytesAsFromTheFile) {
         }
     }
     EXPECT_GE(loaded, 12) << "the good files load";
+}
+
+// Full frames written whole blocks long load, and so do those of the older
+// size with 480 zero bytes after the last block, into the same samples.
+TEST_F(LoadBytes, FullFitsFilesOfBothSizesLoadEverywhere) {
+    Start();
+    set_geometry(false);
+    fill_plane(*image.fred3, 9);
+    FITS_SBIG = 0;
+    ASSERT_EQ(SaveFITSFile(Path("f.fit"), *image.fred3, "x", "x", "x", "x", "x", "x", "x", 0), 0);
+    Bytes bytes = read_bytes(Path("f.fit"));
+    ASSERT_EQ(bytes.size() % 2880, 0u);
+    for (const std::size_t size : {bytes.size(), static_cast<std::size_t>(kFitsFullSizeOld)}) {
+        bytes.resize(size, 0);
+        for (const Loader& l : all_loaders()) {
+            SCOPED_TRACE(std::string(l.name) + ", " + std::to_string(size) + " bytes");
+            Reset(false);
+            ASSERT_EQ(l.from_bytes(bytes), 0);
+            long wrong = 0;
+            for (long i = 0; i < 752L * 580; ++i) wrong += l.plane[i] != sample_at(i, 9);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST_F(LoadBytes, OpenCommandsLoaderShowsNothingAndLeavesTheDisplayAlone) {

@@ -21,16 +21,18 @@ struct Star {
     double flux;      // counts
 };
 
-// A frame of plane samples, each the light falling on its pixel square (the
-// exact integral of the Gaussian), above a flat sky; with a row pitch of 2 the
-// plane holds every other sensor row, as a field does.
-std::vector<unsigned short> frame(const std::vector<Star>& stars, double pitch = 1.0, double sky = kSky) {
+// A frame of plane samples, each the light falling on its pixel (the exact
+// integral of the Gaussian), above a flat sky; with a row pitch of 2 the plane
+// holds every other sensor row, as a field does, or with a height of 2 as well
+// the sum of each pair of sensor rows, as the focus frame does.
+std::vector<unsigned short> frame(const std::vector<Star>& stars, double pitch = 1.0, double sky = kSky,
+                                  double height = 1.0) {
     std::vector<double> f(kW * kH, sky);
     for (const Star& s : stars) {
         const double inv = 1.0 / (s.sigma * std::sqrt(2.0));
         for (int r = 0; r < kH; ++r) {
             const double top = r * pitch;
-            const double fy = 0.5 * (std::erf((top + 1 - s.y) * inv) - std::erf((top - s.y) * inv));
+            const double fy = 0.5 * (std::erf((top + height - s.y) * inv) - std::erf((top - s.y) * inv));
             if (fy < 1e-12) continue;
             for (int c = 0; c < kW; ++c) {
                 const double fx = 0.5 * (std::erf((c + 1 - s.x) * inv) - std::erf((c - s.x) * inv));
@@ -46,7 +48,8 @@ std::vector<unsigned short> frame(const std::vector<Star>& stars, double pitch =
 // The plain half-flux diameter: every sample's light above the sky spread over
 // 16 × 16 points of its pixel, the points sorted by distance from the centre
 // (cx, cy) in sensor pixels, and the distance where half the light is reached.
-double plain_hfd(const std::vector<unsigned short>& f, double cx, double cy, double pitch, int half_side) {
+double plain_hfd(const std::vector<unsigned short>& f, double cx, double cy, double pitch, int half_side,
+                 double height = 1.0) {
     std::vector<std::pair<double, double>> points;
     const int px = static_cast<int>(cx), py = static_cast<int>(cy / pitch);
     const int ry = static_cast<int>(half_side / pitch) + 1;
@@ -55,9 +58,9 @@ double plain_hfd(const std::vector<unsigned short>& f, double cx, double cy, dou
             const double v = (f[r * kW + c] - kSky) / 256.0;
             for (int b = 0; b < 16; ++b) {
                 for (int a = 0; a < 16; ++a) {
-                    // A sample stands for its own pixel square (the rows between
-                    // belong to the other field).
-                    const double x = c + (a + 0.5) / 16, y = r * pitch + (b + 0.5) / 16;
+                    // A sample stands for its own pixel (in a field the rows
+                    // between belong to the other field).
+                    const double x = c + (a + 0.5) / 16, y = r * pitch + (b + 0.5) / 16 * height;
                     points.emplace_back(std::hypot(x - cx, y - cy), v);
                 }
             }
@@ -80,24 +83,27 @@ TEST(StarSize, GaussianStarsOfKnownWidth) {
     };
     const Case cases[] = {{0.9, 0.5, 0.5},  {1.1, 0.0, 0.0},  {1.1, 0.3, 0.8},  {1.7, 0.75, 0.25},
                           {2.5, 0.5, 0.1},  {4.0, 0.9, 0.6},  {7.0, 0.2, 0.4},  {10.0, 0.5, 0.5}};
-    for (const double pitch : {1.0, 2.0}) {
+    // Rows of one sensor row; every other sensor row; sums of two sensor rows.
+    for (const auto& [pitch, height] : {std::pair{1.0, 1.0}, std::pair{2.0, 1.0}, std::pair{2.0, 2.0}}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << " at +" << c.dx << ",+" << c.dy << " pitch " << pitch);
+            SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << " at +" << c.dx << ",+" << c.dy << " pitch "
+                                            << pitch << " height " << height);
             const Star star{64 + c.dx, 64 * pitch + c.dy, c.sigma, 6000.0 * c.sigma * c.sigma * 6.28};
-            const auto f = frame({star}, pitch);
+            const auto f = frame({star}, pitch, kSky, height);
             StarSizeOptions o;
             o.row_pitch = pitch;
+            o.row_height = height;
             const StarSize s = find_star_size({f.data(), kW, kH}, o);
             ASSERT_EQ(s.status, StarSizeStatus::Measured);
             // The centre, in plane samples (the middle of a sample's pixel is at +0.5).
             EXPECT_NEAR(s.x + 0.5, star.x, 0.05);
-            EXPECT_NEAR(s.y * pitch + 0.5, star.y, 0.05 * pitch);
+            EXPECT_NEAR(s.y * pitch + 0.5 * height, star.y, 0.05 * pitch);
             // FWHM of the Gaussian itself: the pixel's own width is taken off.
             const double fwhm = kFwhmPerSigma * c.sigma;
             EXPECT_NEAR(s.fwhm_x, fwhm, 0.03 * fwhm);
             EXPECT_NEAR(s.fwhm_y, fwhm, (pitch > 1 && c.sigma < 1 ? 0.15 : 0.03) * fwhm);
             // The half-flux diameter as the plain definition gives it on these samples.
-            const double plain = plain_hfd(f, star.x, star.y, pitch, s.radius + 2);
+            const double plain = plain_hfd(f, star.x, star.y, pitch, s.radius + 2, height);
             EXPECT_NEAR(s.hfd, plain, 0.02 * plain + 0.05);
             // The peak: the brightest sample less the sky.
             const double top = *std::max_element(f.begin(), f.end()) - kSky;
@@ -182,6 +188,71 @@ TEST(StarSize, HotPixelsAndNoiseAreNotStars) {
     EXPECT_NEAR(s.x + 0.5, 50.5, 0.1);
     EXPECT_NEAR(s.fwhm_x, kFwhmPerSigma * 1.5, 0.25);
     EXPECT_NEAR(s.hfd, kFwhmPerSigma * std::sqrt(1.5 * 1.5 + 1.0 / 12), 0.25);
+}
+
+// A star whose peak stands less than five times the sky's noise above the
+// sky around it is refused with its own text, though the sky right round it
+// is quiet enough to show it; the same star brighter is measured. Here the
+// star sits on a brighter, quiet patch in one corner of a noisy frame.
+TEST(StarSize, FaintStarsAreRefused) {
+    std::vector<double> sky(kW * kH);
+    unsigned seed = 777;
+    for (int i = 0; i < kW * kH; ++i) {
+        const bool patch = i % kW >= 64 && i / kW >= 64;
+        // Gaussian noise of 20 counts from the sum of uniform deviates.
+        double sum = 0;
+        for (int k = 0; k < 12; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            sum += ((seed >> 8) & 0xFFFF) / 65536.0;
+        }
+        sky[i] = patch ? 200.0 : 20.0 * (sum - 6.0);
+    }
+    struct Case {
+        double peak;   // the star's brightest sample above the patch, counts
+        StarSizeStatus status;
+    };
+    for (const Case c : {Case{60, StarSizeStatus::Faint}, Case{400, StarSizeStatus::Measured}}) {
+        SCOPED_TRACE(c.peak);
+        // A sigma of 1.2 pixels puts about 0.1 of the flux in the middle sample.
+        auto f = frame({{96.5, 96.5, 1.2, c.peak / 0.1}});
+        for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<unsigned short>(std::lround(f[i] + sky[i]));
+        const StarSize s = find_star_size({f.data(), kW, kH});
+        EXPECT_EQ(s.status, c.status) << s.peak << " " << s.fwhm_x << " " << s.fwhm_y;
+    }
+    EXPECT_STREQ(star_size_text(StarSizeStatus::Faint),
+                 "The star is too faint to measure - its peak is less than 5 times the sky noise");
+}
+
+// A star standing about ten times the sky's noise above it, well inside the
+// region, is measured: the noise far out in its square does not widen it
+// until the square reaches the region's edge.
+TEST(StarSize, NoiseDoesNotGrowTheSquareToTheEdge) {
+    for (const unsigned start : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(start);
+        const Star star{70.5, 2 * 60 + 1.0, 1.06, 500 / 0.13 * 2};
+        auto f = frame({star}, 2.0, 2500, 2.0);
+        unsigned seed = start;
+        for (auto& v : f) {
+            // Gaussian noise of 50 counts from the sum of uniform deviates.
+            double sum = 0;
+            for (int k = 0; k < 12; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                sum += ((seed >> 8) & 0xFFFF) / 65536.0;
+            }
+            v = static_cast<unsigned short>(std::lround(v + 50.0 * (sum - 6.0)));
+        }
+        StarSizeOptions o;
+        o.left = 5;
+        o.top = 12;
+        o.right = 125;
+        o.bottom = 125;
+        o.row_pitch = 2.0;
+        o.row_height = 2.0;
+        const StarSize s = find_star_size({f.data(), kW, kH}, o);
+        ASSERT_EQ(s.status, StarSizeStatus::Measured) << star_size_text(s.status);
+        EXPECT_NEAR(s.x + 0.5, star.x, 0.5);
+        EXPECT_NEAR(s.fwhm_x, kFwhmPerSigma * star.sigma, 0.35 * kFwhmPerSigma * star.sigma);
+    }
 }
 
 TEST(StarSize, TheRegionLimitsTheSearch) {
