@@ -9,7 +9,7 @@
 #include "camera/commands.h"
 #include "camera/exposure_time.h"
 #include "camera/readout.h"
-#include "capture/exposure.h"
+#include "capture/run_choices.h"
 #include "capture/focus_assistant.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -450,8 +450,14 @@ void THVDialog::EvScroll(int id, platform::ScrollCode code, int pos) {
     Refresh();
 }
 
+namespace {
+void (*g_focus_mode_runner)(THVDialog&) = nullptr;
+}  // namespace
+
+void set_focus_mode_runner(void (*runner)(THVDialog&)) { g_focus_mode_runner = runner; }
+
 void THVDialog::Start() {
-    focus_mode_run(*this);
+    if (g_focus_mode_runner) g_focus_mode_runner(*this);
     // Quitting was asked for during focus mode: the dialog goes too.
     if (quit_after_run) CloseWindow(2);
 }

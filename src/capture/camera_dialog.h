@@ -93,6 +93,11 @@ private:
     int not_pressed = 1;
 };
 
+// What the Start button runs: focus mode, which lives above the dialog and
+// sets itself here before the dialog opens (none: Start does nothing).
+void set_focus_mode_runner(void (*runner)(THVDialog&));
+
+
 // The help text of the dialog's Help button.
 extern const char kCameraHelpText[];
 // The unit word of an exposure range letter ("thousandths" … "minutes").

@@ -2,6 +2,7 @@
 
 #include "capture/autofocus_loop.h"
 #include "capture/exposure.h"
+#include "capture/run_guiding.h"
 
 namespace {
 }  // namespace

@@ -348,6 +348,7 @@ bool run_connect() {
 bool run_dialog() {
     clear_merge_marks();
     no_images = 1;
+    set_focus_mode_runner(focus_mode_run);
     THVDialog dialog;
     if (dialog.Execute() == 1) return true;
     if (focus_mode) {

@@ -1,8 +1,7 @@
 // The self-guiding information window.
 #include <cstdio>
 
-#include "capture/exposure.h"
-#include "capture/run_guiding.h"
+#include "capture/info_window.h"
 #include "core/state.h"
 #include "core/state_reset.h"
 #include "display/display.h"
@@ -37,7 +36,7 @@ platform::DialogTemplate info_template() {
 
 TInfoDialog::TInfoDialog() : TDialog(info_template()) {}
 
-void run_guiding::info_graph_reset() { g_info_graph.Reset(); }
+void info_graph_reset() { g_info_graph.Reset(); }
 
 void TInfoDialog::InfoUpdate() {
     char buf[32];

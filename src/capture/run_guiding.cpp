@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "capture/exposure.h"
+#include "capture/info_window.h"
+#include "capture/run_choices.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "core/state_reset.h"

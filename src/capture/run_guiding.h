@@ -1,6 +1,9 @@
 // Guiding inside the exposure run, apart from the run's own steps.
 #pragma once
 
+// Plugs the run's information window into guiding's window hooks.
+void install_guiding_hooks();
+
 namespace run_guiding {
 
 // The self-guiding information window ("Guiding Info"), also opened by
@@ -9,8 +12,6 @@ void info_open();
 void info_update();
 void info_caption_update();
 void info_close();
-// Its guiding graph reports itself again at the next paint (the window opens).
-void info_graph_reset();
 void show_guide_frame();
 
 // One pass of an exposure's wait: a guider-camera step and a self-guiding

@@ -15,7 +15,6 @@ const char auto_save_name[100] = "IMG";   // file name stem; nothing changes it
 unsigned int auto_save_num = 0;
 int auto_save_fits = 0;
 char auto_save_subdir[80] = "";
-char auto_save_dir[100] = "c:\\AUTOSAVE";
 
 std::string auto_save_path(unsigned int number) {
     const std::string dir = auto_save_dir;
@@ -55,5 +54,5 @@ namespace {
 // What the variables above start with are their defaults, put back by
 // reset_program_state().
 const StateDefaults kDefaults{
-    auto_save_dir, auto_save_fits, auto_save_num, auto_save_subdir};
+    auto_save_fits, auto_save_num, auto_save_subdir};
 }  // namespace

@@ -5,13 +5,13 @@
 #include <vector>
 #include <string>
 
+#include "files/auto_save_folder.h"
 #include "settings/settings.h"
 
 // ---- User state: the auto-save settings rows, kept in the settings file ----
 extern unsigned int auto_save_num;   // number of the last auto-saved file (default 0)
 extern int auto_save_fits;           // save every exposure as FITS (default 0)
 extern char auto_save_subdir[80];    // auto-save folder as set in the defaults dialog, at most 79 characters (default "")
-extern char auto_save_dir[100];      // folder auto-saved files go to (default "c:\AUTOSAVE")
 
 // Saves the plane as the next numbered FITS file and then the settings, so the
 // number survives. The FITS writer's 1 when the file cannot be written (the

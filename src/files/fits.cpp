@@ -11,7 +11,7 @@
 
 #include "core/state.h"
 #include "core/state_reset.h"
-#include "files/auto_save.h"
+#include "files/auto_save_folder.h"
 #include "core/file_io.h"
 #include "core/replace_file.h"
 #include "platform/paths.h"
@@ -210,7 +210,7 @@ int SaveFITSFile(const std::string& fileTitle, const unsigned short* fredptr, co
                  int eight_bit) {
     // The auto-save folder is made on every save; whether that works does not
     // matter to this file.
-    (void)platform::make_dirs(platform::map_folder(auto_save_dir));
+    make_auto_save_folder();
 
     ReplaceFile out;
     if (!out.Open(platform::map_path(fileTitle))) return 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
 
 namespace hvk_indi {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "indiclient/sky.h"
+#include "indiclient/equatorial.h"
 
 namespace sky {
 

@@ -8,13 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace sky {
+#include "indiclient/equatorial.h"
 
-// Right ascension in hours (0 ≤ ra < 24) and declination in degrees.
-struct Equatorial {
-    double ra_hours = 0;
-    double dec_degrees = 0;
-};
+namespace sky {
 
 // One Messier object: its J2000 place and its NGC number (0 when it has none:
 // M24, M25, M40, M45).

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/dialog.h"
 #include "platform/main_view.h"
 #include "platform/types.h"
 
 namespace platform {
+
+class DialogPeer;
+class TDialog;
 
 using PressHook = std::function<void(Press)>;
 

@@ -54,5 +54,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", m.c_str());
         status = 1;
     }
+    // The link's client thread may still be taking the server's reports:
+    // the connection is dropped while the platform it reports to still exists.
+    indiclient::indi_link().reset();
+    platform::install(nullptr);
     return status;
 }

@@ -18,6 +18,7 @@
 #include "camera/readout.h"
 #include "camera/transport.h"
 #include "capture/exposure.h"
+#include "capture/run_guiding.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "guide/centroid.h"

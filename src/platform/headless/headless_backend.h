@@ -29,7 +29,8 @@
 
 namespace platform::headless {
 
-class HeadlessBackend : public Backend, public PlotListener {
+
+class HeadlessBackend : public Backend, public PlotListener, public DialogHost, public MainViewHost {
 public:
     struct Options {
         ClockKind clock = ClockKind::Virtual;
@@ -120,15 +121,17 @@ public:
     int Run() override;
 
     // Used by the peers.
-    void Emit(const JsonLine& line);
-    void DialogOpened(HeadlessDialogPeer* peer);
-    void DialogClosed(HeadlessDialogPeer* peer);
-    void ViewClosed() { view_closed_ = true; }
+    void Emit(const JsonLine& line) override;
+    void DialogOpened(HeadlessDialogPeer* peer) override;
+    void DialogClosed(HeadlessDialogPeer* peer) override;
+    void ViewClosed() override { view_closed_ = true; }
+    std::uint32_t HostNow() override { return Now(); }
+    Rect ClientArea() const override { return Rect{0, 0, opt_.client_width, opt_.client_height}; }
     bool ViewWasClosed() const { return view_closed_; }
     [[noreturn]] void Fatal(int line, const std::string& reason);
     const Options& options() const { return opt_; }
     // Runs the modal loop of a dialog until it closes.
-    void ModalLoop(HeadlessDialogPeer& peer);
+    void ModalLoop(HeadlessDialogPeer& peer) override;
 
 private:
     struct Event {

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_dc.h"
 
 namespace platform::headless {
 
-HeadlessDialogPeer::HeadlessDialogPeer(HeadlessBackend& b, TDialog& d) : dialog(d), b_(b) {
+HeadlessDialogPeer::HeadlessDialogPeer(DialogHost& b, TDialog& d) : dialog(d), b_(b) {
     caption_ = d.Template().caption;
     int group = 0;
     for (const auto& c : d.Template().controls) {

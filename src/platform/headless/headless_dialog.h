@@ -10,11 +10,23 @@
 
 namespace platform::headless {
 
-class HeadlessBackend;
+class HeadlessDialogPeer;
+
+// What a headless dialog needs of the platform that runs it: to be counted as
+// open or closed, and its modal loop.
+class DialogHost {
+public:
+    virtual void DialogOpened(HeadlessDialogPeer* peer) = 0;
+    virtual void DialogClosed(HeadlessDialogPeer* peer) = 0;
+    virtual void ModalLoop(HeadlessDialogPeer& peer) = 0;
+
+protected:
+    ~DialogHost() = default;
+};
 
 class HeadlessDialogPeer : public DialogPeer {
 public:
-    HeadlessDialogPeer(HeadlessBackend& b, TDialog& d);
+    HeadlessDialogPeer(DialogHost& b, TDialog& d);
     ~HeadlessDialogPeer() override;
     int Execute() override;
     bool Create() override;
@@ -65,7 +77,7 @@ public:
 
 
 private:
-    HeadlessBackend& b_;
+    DialogHost& b_;
     std::map<int, Control> controls_;
     std::string caption_;
     bool painting_ = false, repaint_ = false;

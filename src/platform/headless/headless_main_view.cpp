@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_dc.h"
 #include "platform/headless/headless_transcript.h"
 
 namespace platform::headless {
 
-HeadlessMainView::HeadlessMainView(HeadlessBackend& b, MainWindowLogic& l, const MainWindowSpec& spec)
+HeadlessMainView::HeadlessMainView(MainViewHost& b, MainWindowLogic& l, const MainWindowSpec& spec)
     : logic(l), b_(b), spec_(spec), caption_(spec.caption), toolbar_(spec.toolbar) {}
 
 void HeadlessMainView::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    b_.Emit(JsonLine(b_.Now(), "caption").add("caption", caption));
+    b_.Emit(JsonLine(b_.HostNow(), "caption").add("caption", caption));
 }
 
 void HeadlessMainView::SetScrollRange(int width, int height) {
@@ -35,7 +34,7 @@ void HeadlessMainView::GetScrollPos(int& x, int& y) const {
 }
 
 Rect HeadlessMainView::ClientRect() const {
-    return Rect{0, 0, b_.options().client_width, b_.options().client_height};
+    return b_.ClientArea();
 }
 
 void HeadlessMainView::MovePointer(int x, int y) {

@@ -1,6 +1,7 @@
 // The headless main window: keeps what a window would show (caption, scroll
 // position, tool bar, status text) and records what the system paints.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,11 +9,24 @@
 
 namespace platform::headless {
 
-class HeadlessBackend;
+class JsonLine;
+
+// What the headless main window needs of the platform that runs it: the
+// transcript, the clock, the client area's size and word that it has closed.
+class MainViewHost {
+public:
+    virtual void Emit(const JsonLine& line) = 0;
+    virtual std::uint32_t HostNow() = 0;
+    virtual Rect ClientArea() const = 0;
+    virtual void ViewClosed() = 0;
+
+protected:
+    ~MainViewHost() = default;
+};
 
 class HeadlessMainView : public MainView {
 public:
-    HeadlessMainView(HeadlessBackend& b, MainWindowLogic& logic, const MainWindowSpec& spec);
+    HeadlessMainView(MainViewHost& b, MainWindowLogic& logic, const MainWindowSpec& spec);
     void SetCaption(const std::string& caption) override;
     std::string Caption() const override { return caption_; }
     void Invalidate() override { dirty_ = true; }
@@ -37,7 +51,7 @@ public:
     MainWindowLogic& logic;
 
 private:
-    HeadlessBackend& b_;
+    MainViewHost& b_;
     MainWindowSpec spec_;
     std::string caption_;
     std::vector<ToolButtonSpec> toolbar_;

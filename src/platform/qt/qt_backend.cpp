@@ -30,6 +30,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_help.h"
 #include "platform/qt/qt_main_view.h"
+#include "platform/qt/qt_work.h"
 
 namespace platform::qt {
 

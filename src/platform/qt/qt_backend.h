@@ -11,8 +11,4 @@ namespace platform::qt {
 // backend. argc and argv must outlive the backend, as QApplication requires.
 std::unique_ptr<platform::Backend> make_backend(int& argc, char** argv);
 
-// Whether a command is still at work below the event being handled: a pump
-// of a long operation is running, or a modal loop above the main loop.
-bool work_in_progress();
-
 }  // namespace platform::qt

@@ -21,7 +21,7 @@
 
 #include "platform/desktop_prefs.h"
 #include "platform/night_vision.h"
-#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_work.h"
 #include "platform/qt/qt_dc.h"
 
 namespace platform::qt {
