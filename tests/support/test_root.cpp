@@ -33,6 +33,8 @@ constexpr const char* kEnvironment[] = {"HVK_R4_ROOT", "HVK_R4_GUIDE", "HVK_R4_L
 class FreshStart : public ::testing::EmptyTestEventListener {
 public:
     explicit FreshStart(std::filesystem::path root) : root_(std::move(root)) {
+        std::error_code ec;
+        start_dir_ = std::filesystem::current_path(ec);
         for (const char* name : kEnvironment) {
             const char* value = std::getenv(name);
             environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -46,6 +48,8 @@ public:
         }
         ::tzset();
         std::error_code ec;
+        // The current folder, which the file dialogs change, as the run began.
+        if (!start_dir_.empty()) std::filesystem::current_path(start_dir_, ec);
         for (const auto& entry : std::filesystem::directory_iterator(root_, ec))
             std::filesystem::remove_all(entry.path(), ec);
         reset_program_state();
@@ -53,6 +57,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::filesystem::path start_dir_;
     std::vector<std::pair<const char*, std::optional<std::string>>> environment_;
 };
 
