@@ -285,4 +285,26 @@ bool CameraLink::SelectFilter(int position, std::string& why) {
     return true;
 }
 
+Frame bin_frame(const Frame& frame, int bin) {
+    if (bin <= 1) return frame;
+    Frame out = frame;
+    out.width = frame.width / bin;
+    out.height = frame.height / bin;
+    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+    const std::uint32_t n = static_cast<std::uint32_t>(bin * bin);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            std::uint32_t sum = 0;
+            for (int dy = 0; dy < bin; ++dy) {
+                const std::uint16_t* row =
+                    &frame.pixels[static_cast<std::size_t>(y * bin + dy) * static_cast<std::size_t>(frame.width)];
+                for (int dx = 0; dx < bin; ++dx) sum += row[x * bin + dx];
+            }
+            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint16_t>((sum + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 }  // namespace hvk_indi

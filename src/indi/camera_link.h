@@ -105,6 +105,11 @@ private:
     bool smooth_with_row_below_ = false;  // direction of the next vertical smoothing
 };
 
+// The frame with each `bin` × `bin` block of samples replaced by their mean
+// (rounded): (width / bin) × (height / bin) samples, the columns and rows that
+// do not fill a block dropped. A bin of 1 or less returns the frame as it is.
+Frame bin_frame(const Frame& frame, int bin);
+
 // Text of a mode, as the driver's switch shows it.
 const char* mode_label(ReadoutMode mode);
 

@@ -31,6 +31,10 @@ constexpr double kMaxGuiderExposure = 3600.0;
 // Pixel size of the main sensor, micrometres (binning 2 × 2 doubles both).
 constexpr float kPixelWidth = 11.6f;
 constexpr float kPixelHeight = 11.2f;
+// The guider camera's pixel size until the user gives it (GUIDER_PIXEL_SIZE).
+constexpr double kDefaultGuiderPixel = 10.0;
+// The guide head bins by averaging blocks of its 500 × 290 frame.
+constexpr int kMaxGuiderBin = 4;
 
 // The settings file's table, gathered from its owners as the program does,
 // so the driver reads the same file the same way.
@@ -80,6 +84,24 @@ bool HvkCcd::initProperties() {
 
     SetCCDCapability(CCD_CAN_ABORT | CCD_CAN_BIN | CCD_HAS_GUIDE_HEAD | CCD_HAS_ST4_PORT);
 
+    // Both chips deliver 16-bit monochrome samples; they go out as FITS.
+    CaptureFormat mono;
+    mono.name = "INDI_MONO";
+    mono.label = "Mono";
+    mono.bitsPerPixel = 16;
+    mono.isDefault = true;
+    addCaptureFormat(mono);
+
+    // The filter wheel is this device's own.
+    IUSaveText(&ActiveDeviceT[ACTIVE_FILTER], getDeviceName());
+    IDSnoopDevice(getDeviceName(), "FILTER_SLOT");
+    IDSnoopDevice(getDeviceName(), "FILTER_NAME");
+
+    IUFillNumber(&GuiderPixelN[0], "PIXEL_SIZE_X", "Pixel width (um)", "%.2f", 1, 40, 0.01, kDefaultGuiderPixel);
+    IUFillNumber(&GuiderPixelN[1], "PIXEL_SIZE_Y", "Pixel height (um)", "%.2f", 1, 40, 0.01, kDefaultGuiderPixel);
+    IUFillNumberVector(&GuiderPixelNP, GuiderPixelN, 2, getDeviceName(), "GUIDER_PIXEL_SIZE", "Guider pixel size",
+                       OPTIONS_TAB, IP_RW, 0, IPS_IDLE);
+
     for (int i = 0; i < kReadoutModes; ++i)
         IUFillSwitch(&ModeS[i], kModeNames[i], mode_label(static_cast<ReadoutMode>(i)), ISS_OFF);
     ModeS[static_cast<int>(full_mode_)].s = ISS_ON;
@@ -100,6 +122,8 @@ bool HvkCcd::initProperties() {
     PrimaryCCD.setMinMaxStep("CCD_BINNING", "VER_BIN", 1, 2, 1, false);
     GuideCCD.setMinMaxStep("GUIDER_EXPOSURE", "GUIDER_EXPOSURE_VALUE", kMinGuiderExposure, kMaxGuiderExposure, 1,
                            false);
+    GuideCCD.setMinMaxStep("GUIDER_BINNING", "HOR_BIN", 1, kMaxGuiderBin, 1, false);
+    GuideCCD.setMinMaxStep("GUIDER_BINNING", "VER_BIN", 1, kMaxGuiderBin, 1, false);
 
     setDriverInterface(getDriverInterface() | FILTER_INTERFACE | GUIDER_INTERFACE);
     addAuxControls();
@@ -110,15 +134,16 @@ void HvkCcd::ISGetProperties(const char* dev) {
     INDI::CCD::ISGetProperties(dev);
     defineProperty(&InterfaceTP);
     loadConfig(true, InterfaceTP.name);
+    defineProperty(&GuiderPixelNP);
+    loadConfig(true, GuiderPixelNP.name);
 }
 
 bool HvkCcd::updateProperties() {
     INDI::CCD::updateProperties();
     if (isConnected()) {
         SetCCDParams(kFullWidth, kFullHeight, 16, kPixelWidth, kPixelHeight);
-        // The guider's pixel size is not known to the camera interface; the
-        // main sensor's is given so that clients can scale their guiding.
-        SetGuiderParams(kGuiderWidth, kGuiderHeight, 16, kPixelWidth, kPixelHeight);
+        SetGuiderParams(kGuiderWidth, kGuiderHeight, 16, static_cast<float>(GuiderPixelN[0].value),
+                        static_cast<float>(GuiderPixelN[1].value));
         PrimaryCCD.setFrameBufferSize(kFullWidth * kFullHeight * 2);
         GuideCCD.setFrameBufferSize(kGuiderWidth * kGuiderHeight * 2);
         defineProperty(&ModeSP);
@@ -291,9 +316,17 @@ void HvkCcd::Finish(bool guider, unsigned generation, ExposeResult result, const
         if (result == ExposeResult::Failed) LOGF_ERROR("The exposure failed: %s.", why.c_str());
         return;
     }
-    const std::size_t bytes = frame.pixels.size() * sizeof(std::uint16_t);
+    // The guider reads its whole frame at every binning; libindi sends the
+    // buffer as (width / bin) × (height / bin), so the blocks are averaged here.
+    Frame binned;
+    const Frame* sent = &frame;
+    if (guider && c.getBinX() > 1) {
+        binned = bin_frame(frame, c.getBinX());
+        sent = &binned;
+    }
+    const std::size_t bytes = sent->pixels.size() * sizeof(std::uint16_t);
     if (static_cast<std::size_t>(c.getFrameBufferSize()) < bytes) c.setFrameBufferSize(static_cast<uint32_t>(bytes));
-    std::memcpy(c.getFrameBuffer(), frame.pixels.data(), bytes);
+    std::memcpy(c.getFrameBuffer(), sent->pixels.data(), bytes);
     c.setExposureLeft(0);
     LOGF_DEBUG("Frame of %d x %d read out at %u ms (monotonic), %u ms after the light started.", frame.width,
                frame.height, frame.end_ms, frame.end_ms - frame.start_ms);
@@ -335,6 +368,16 @@ bool HvkCcd::UpdateCCDBin(int hor, int ver) {
     return true;
 }
 
+bool HvkCcd::UpdateGuiderBin(int hor, int ver) {
+    if (hor != ver || hor < 1 || hor > kMaxGuiderBin) {
+        LOGF_ERROR("Guider binning %d x %d is not available: the guide head bins 1 x 1 to %d x %d.", hor, ver,
+                   kMaxGuiderBin, kMaxGuiderBin);
+        return false;
+    }
+    GuideCCD.setBin(hor, ver);
+    return true;
+}
+
 bool HvkCcd::UpdateCCDFrame(int x, int y, int w, int h) {
     if (x != 0 || y != 0 || w != kFullWidth || h != kFullHeight) {
         LOG_ERROR("The camera reads whole frames only (0, 0, 752, 580).");
@@ -370,6 +413,7 @@ bool HvkCcd::saveConfigItems(FILE* fp) {
     INDI::FilterInterface::saveConfigItems(fp);
     IUSaveConfigText(fp, &InterfaceTP);
     IUSaveConfigSwitch(fp, &ModeSP);
+    IUSaveConfigNumber(fp, &GuiderPixelNP);
     return true;
 }
 
@@ -420,6 +464,17 @@ bool HvkCcd::ISNewText(const char* dev, const char* name, char* texts[], char* n
 
 bool HvkCcd::ISNewNumber(const char* dev, const char* name, double values[], char* names[], int n) {
     if (dev && std::strcmp(dev, getDeviceName()) == 0) {
+        if (std::strcmp(name, GuiderPixelNP.name) == 0) {
+            IUUpdateNumber(&GuiderPixelNP, values, names, n);
+            GuiderPixelNP.s = IPS_OK;
+            IDSetNumber(&GuiderPixelNP, nullptr);
+            if (isConnected()) {
+                GuideCCD.setPixelSize(GuiderPixelN[0].value, GuiderPixelN[1].value);
+                auto info = getNumber("GUIDER_INFO");
+                if (info) info.apply();
+            }
+            return true;
+        }
         if (std::strcmp(name, FilterSlotNP.name) == 0) {
             INDI::FilterInterface::processNumber(dev, name, values, names, n);
             return true;

@@ -39,6 +39,7 @@ protected:
     bool UpdateCCDBin(int hor, int ver) override;
     bool UpdateCCDFrame(int x, int y, int w, int h) override;
     bool UpdateCCDFrameType(INDI::CCDChip::CCD_FRAME type) override;
+    bool UpdateGuiderBin(int hor, int ver) override;
     void addFITSKeywords(INDI::CCDChip* chip) override;
     void TimerHit() override;
     bool saveConfigItems(FILE* fp) override;
@@ -83,6 +84,10 @@ private:
     ITextVectorProperty InterfaceTP;
     IText InfoT[2] {};
     ITextVectorProperty InfoTP;
+    // The guider camera's pixel size (micrometres, x and y): the camera
+    // interface does not report it, so it is a setting kept in the config.
+    INumber GuiderPixelN[2];
+    INumberVectorProperty GuiderPixelNP;
 };
 
 // The camera choice a new driver starts with: $HVK_R4_CAMERA, else "usb".

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 #include <memory>
@@ -183,6 +184,31 @@ TEST_F(CameraLinkTest, ACameraThatStopsAnsweringFailsWithAReason) {
         for (const std::string& m : platform_.TakeMessages()) seen = seen || m.find(c.message) != std::string::npos;
         EXPECT_TRUE(seen) << "no message '" << c.message << "'";
         link.Close();
+    }
+}
+
+// Binning averages each whole block (rounding half up); the columns and rows
+// left over at the right and bottom are dropped.
+TEST(IndiBinFrame, EachBlockBecomesItsMean) {
+    Frame in;
+    in.width = 7;
+    in.height = 5;
+    for (int i = 0; i < in.width * in.height; ++i) in.pixels.push_back(static_cast<std::uint16_t>(1000 + 37 * i + (i % 3)));
+    in.pixels[0] = 65535;   // a saturated sample does not wrap
+    for (int bin : {1, 2, 3}) {
+        SCOPED_TRACE(bin);
+        const Frame out = hvk_indi::bin_frame(in, bin);
+        ASSERT_EQ(out.width, in.width / bin);
+        ASSERT_EQ(out.height, in.height / bin);
+        ASSERT_EQ(out.pixels.size(), static_cast<std::size_t>(out.width * out.height));
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                double sum = 0;
+                for (int dy = 0; dy < bin; ++dy)
+                    for (int dx = 0; dx < bin; ++dx) sum += in.pixels[(y * bin + dy) * in.width + x * bin + dx];
+                EXPECT_EQ(out.pixels[y * out.width + x], std::floor(sum / (bin * bin) + 0.5)) << x << "," << y;
+            }
+        }
     }
 }
 

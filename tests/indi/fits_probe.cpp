@@ -1,7 +1,9 @@
 // Reads the FITS files the INDI driver tests receive, with cfitsio:
 //   fits_probe info FILE    prints width, height, bitpix, the exposure time,
 //                           the number of stars found and a few header texts
-//   fits_probe shift A B    prints how far the sky moved from A to B (dx dy, pixels)
+//   fits_probe shift A B    prints how far the sky moved from A to B (dx dy, pixels
+//                           of B); when A is a whole multiple of B's size, A's
+//                           blocks are averaged down to B's pixels first
 #include <fitsio.h>
 
 #include <algorithm>
@@ -129,6 +131,19 @@ void shift(const Image& a, const Image& b, double& dx, double& dy) {
     if (by > -R && by < R) dy += refine(score[by + R - 1][bx + R], score[by + R][bx + R], score[by + R + 1][bx + R]);
 }
 
+// The image with each `bin` × `bin` block averaged into one pixel.
+Image binned(const Image& im, long bin) {
+    Image out = im;
+    out.width = im.width / bin;
+    out.height = im.height / bin;
+    out.pixels.assign(static_cast<std::size_t>(out.width * out.height), 0.0);
+    for (long y = 0; y < out.height * bin; ++y)
+        for (long x = 0; x < out.width * bin; ++x)
+            out.pixels[static_cast<std::size_t>((y / bin) * out.width + x / bin)] +=
+                im.pixels[static_cast<std::size_t>(y * im.width + x)] / static_cast<double>(bin * bin);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +159,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "shift") == 0) {
         Image a, b;
         if (!load(argv[2], a) || !load(argv[3], b)) return 1;
+        if (b.width > 0 && a.width > b.width && a.width % b.width == 0 && a.height == a.width / b.width * b.height)
+            a = binned(a, a.width / b.width);
         if (a.width != b.width || a.height != b.height) {
             std::fprintf(stderr, "the images differ in size\n");
             return 1;

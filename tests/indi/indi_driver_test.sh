@@ -96,6 +96,9 @@ case_exposures() {
   connect
   local_upload
 
+  # The capture format clients choose from: the 16-bit monochrome samples.
+  [ "$(getp CCD_CAPTURE_FORMAT.INDI_MONO)" = On ] || fail "no monochrome capture format"
+
   # A full frame: 752 × 580, 16 bits, EXPTIME 1, with stars.
   probe "$(expose 1)"
   [ "$fits_width" = 752 ] && [ "$fits_height" = 580 ] || fail "full frame is ${fits_width} x ${fits_height}"
@@ -112,8 +115,20 @@ case_exposures() {
   [ "$fits_stars" -ge 10 ] || fail "only $fits_stars stars in the binned frame"
 
   # The guide head: the guider camera's 500 × 290.
-  probe "$(expose 0.5 GUIDER)"
+  local guider binned dx dy
+  guider=$(expose 0.5 GUIDER)
+  probe "$guider"
   [ "$fits_width" = 500 ] && [ "$fits_height" = 290 ] || fail "guider frame is ${fits_width} x ${fits_height}"
+
+  # Guider binning 2 × 2: the same sky, each 2 × 2 block of the full frame one pixel.
+  setp "$DEV.GUIDER_BINNING.HOR_BIN=2;VER_BIN=2"
+  binned=$(expose 0.5 GUIDER)
+  probe "$binned"
+  [ "$fits_width" = 250 ] && [ "$fits_height" = 145 ] || fail "binned guider frame is ${fits_width} x ${fits_height}"
+  read -r dx dy < <("$PROBE" shift "$guider" "$binned") || fail "cannot compare the guider frames"
+  awk -v dx="$dx" -v dy="$dy" 'BEGIN {exit !(dx * dx + dy * dy <= 1)}' ||
+    fail "the binned guider frame is not the full one's sky: shifted $dx $dy"
+  setp "$DEV.GUIDER_BINNING.HOR_BIN=1;VER_BIN=1"
 
   # Abort during the wait of a long exposure: no frame, and the chip is free again.
   local n
@@ -197,6 +212,22 @@ TABLE
   awk -v t="$took" 'BEGIN {exit !(t >= 510 && t <= 690)}' || fail "a 600 ms pulse during an exposure took $took ms"
   waitfor "\"$DEV.CCD_EXPOSURE._STATE\"==1" 8 || fail "the exposure with a pulse in it did not end Ok"
   [ "$(ls "$WORK/img" | wc -l)" -gt "$n" ] || fail "no frame from the exposure with a pulse in it"
+
+  # The filter wheel is the driver's own.
+  [ "$(getp ACTIVE_DEVICES.ACTIVE_FILTER)" = "$DEV" ] || fail "the active filter wheel is '$(getp ACTIVE_DEVICES.ACTIVE_FILTER)'"
+
+  # The guide head's pixel size is its own setting, not the main sensor's,
+  # and the driver's config keeps it.
+  setp "$DEV.GUIDER_PIXEL_SIZE.PIXEL_SIZE_X=8.6;PIXEL_SIZE_Y=8.3"
+  waitfor "\"$DEV.GUIDER_PIXEL_SIZE._STATE\"==1" 5 || fail "the guider pixel size was not taken"
+  local sizes
+  sizes="$(getp GUIDER_INFO.CCD_PIXEL_SIZE_X) $(getp GUIDER_INFO.CCD_PIXEL_SIZE_Y) $(getp CCD_INFO.CCD_PIXEL_SIZE_X)"
+  echo "$sizes" | awk '{exit !(($1 - 8.6) ^ 2 < 1e-6 && ($2 - 8.3) ^ 2 < 1e-6 && ($3 - 11.6) ^ 2 < 1e-6)}' ||
+    fail "guider pixel size x, y and main pixel size x are $sizes"
+  setp "$DEV.CONFIG_PROCESS.CONFIG_SAVE=On"
+  waitfor "\"$DEV.CONFIG_PROCESS._STATE\"==1" 5 || fail "the config was not saved"
+  grep -A6 'GUIDER_PIXEL_SIZE' "$HOME/.indi/${DEV}_config.xml" | grep -q '8\.3' ||
+    fail "the config does not keep the guide head's pixel size"
 
   # The filter wheel: position 3 by name, and the next frame says so.
   [ "$(getp FILTER_NAME.FILTER_SLOT_NAME_3)" = "Filter 3" ] || fail "filter 3 is not named 'Filter 3'"
