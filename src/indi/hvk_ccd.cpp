@@ -54,6 +54,9 @@ constexpr std::uint8_t kWest = 1, kSouth = 2, kNorth = 4, kEast = 8;
 const char* const kGuideNS = "TELESCOPE_TIMED_GUIDE_NS";
 const char* const kGuideWE = "TELESCOPE_TIMED_GUIDE_WE";
 
+// The filter wheel libindi's camera base names until a client chooses one.
+const char* const kLibraryFilterDefault = "CCD Simulator";
+
 const char* const kModeNames[kReadoutModes] = {"BINNED", "HIGHRES_FAST", "HIGHRES_PROGRESSIVE",
                                                "HIGHRES_INTERLACED"};
 
@@ -92,10 +95,15 @@ bool HvkCcd::initProperties() {
     mono.isDefault = true;
     addCaptureFormat(mono);
 
-    // The filter wheel is this device's own.
-    IUSaveText(&ActiveDeviceT[ACTIVE_FILTER], getDeviceName());
-    IDSnoopDevice(getDeviceName(), "FILTER_SLOT");
-    IDSnoopDevice(getDeviceName(), "FILTER_NAME");
+    // The filter wheel is this device's own, unless the saved configuration
+    // names another one; the library's stock name is not a choice the user made.
+    char saved_filter[MAXINDIDEVICE] = {};
+    if (IUGetConfigText(getDeviceName(), "ACTIVE_DEVICES", "ACTIVE_FILTER", saved_filter, sizeof saved_filter) != 0 ||
+        !saved_filter[0] || std::strcmp(saved_filter, kLibraryFilterDefault) == 0) {
+        IUSaveText(&ActiveDeviceT[ACTIVE_FILTER], getDeviceName());
+        IDSnoopDevice(getDeviceName(), "FILTER_SLOT");
+        IDSnoopDevice(getDeviceName(), "FILTER_NAME");
+    }
 
     IUFillNumber(&GuiderPixelN[0], "PIXEL_SIZE_X", "Pixel width (um)", "%.2f", 1, 40, 0.01, kDefaultGuiderPixel);
     IUFillNumber(&GuiderPixelN[1], "PIXEL_SIZE_Y", "Pixel height (um)", "%.2f", 1, 40, 0.01, kDefaultGuiderPixel);

@@ -50,12 +50,20 @@ expect_message() {
 }
 
 # -l logs every message the driver sends its clients.
-indiserver -p "$PORT" -u "$WORK/indiserver.sock" -r 0 -l "$WORK/log" "$DRIVER" >"$WORK/server.txt" 2>&1 &
-SERVER=$!
-for _ in $(seq 1 50); do
-  indi_getprop -p "$PORT" -t 1 "$DEV.CONNECTION.CONNECT" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_server() {
+  indiserver -p "$PORT" -u "$WORK/indiserver.sock" -r 0 -l "$WORK/log" "$DRIVER" >>"$WORK/server.txt" 2>&1 &
+  SERVER=$!
+  for _ in $(seq 1 50); do
+    indi_getprop -p "$PORT" -t 1 "$DEV.CONNECTION.CONNECT" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
+stop_server() {
+  kill "$SERVER" 2>/dev/null || true
+  wait "$SERVER" 2>/dev/null || true
+  SERVER=
+}
+start_server
 
 connect() {
   setp "$DEV.CONNECTION.CONNECT=On"
@@ -236,6 +244,15 @@ TABLE
     fail "the filter wheel did not reach position 3"
   probe "$(expose 0.2)"
   [ "$fits_filter" = "Filter 3" ] || fail "FILTER is '$fits_filter' after moving to filter 3"
+
+  # Another filter wheel chosen and saved is still the choice at the next start.
+  setp "$DEV.ACTIVE_DEVICES.ACTIVE_FILTER=Other Wheel"
+  setp "$DEV.CONFIG_PROCESS.CONFIG_SAVE=On"
+  waitfor "\"$DEV.CONFIG_PROCESS._STATE\"==1" 5 || fail "the config was not saved"
+  stop_server
+  start_server
+  [ "$(getp ACTIVE_DEVICES.ACTIVE_FILTER)" = "Other Wheel" ] ||
+    fail "the saved filter wheel became '$(getp ACTIVE_DEVICES.ACTIVE_FILTER)'"
 }
 
 case_errors() {
