@@ -270,6 +270,10 @@ case_errors() {
   setp "$DEV.CCD_BINNING.HOR_BIN=3;VER_BIN=3"
   waitfor "\"$DEV.CCD_BINNING._STATE\"==3" 3 || fail "binning 3 was not refused"
   [ "$(getp CCD_BINNING.HOR_BIN)" = 1 ] || fail "binning changed to $(getp CCD_BINNING.HOR_BIN)"
+  # The guide head bins square blocks only.
+  setp "$DEV.GUIDER_BINNING.HOR_BIN=2;VER_BIN=3"
+  waitfor "\"$DEV.GUIDER_BINNING._STATE\"==3" 3 || fail "guider binning 2 x 3 was not refused"
+  [ "$(getp GUIDER_BINNING.VER_BIN)" = 1 ] || fail "guider binning changed to $(getp GUIDER_BINNING.VER_BIN)"
 
   # Guide pulses of no length or a negative one.
   setp "$DEV.TELESCOPE_TIMED_GUIDE_NS.TIMED_GUIDE_N=0;TIMED_GUIDE_S=0"
