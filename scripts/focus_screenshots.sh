@@ -84,10 +84,11 @@ for pass in day night; do
   xdotool key BackSpace BackSpace 5
   click "$cam" 460 112
   click "$cam" 460 112
+  # The dialog in the corner; focus mode opens the assistant beside it.
+  xdotool windowmove --sync "$cam" 0 0
+  sleep 0.5
   click "$cam" 479 36
   fa=$(window "Focus Assistant")
-  xdotool windowmove "$cam" 0 0
-  xdotool windowmove "$fa" 812 0
   shot_pair "focus-assistant$suffix" 9
   # Autofocus from the assistant: focus mode ends and the run starts.
   click "$fa" 415 120

@@ -159,7 +159,7 @@ AutofocusResult run_autofocus() {
         } else if (ask.kind == AutofocusAsk::Kind::Measure) {
             int gain = 1;
             const StarSize star = take_frame(gain);
-            assistant.AddFrame(g_frame, star, gain);
+            assistant.AddFrame(g_frame, star, gain, max_value);
             ask = run.frame(star.measured(), star.hfd, star_size_text(star.status));
             assistant.ShowAutofocus(&run);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "camera/readout.h"
 #include "core/command_ids.h"
@@ -28,16 +29,18 @@ platform::DialogTemplate assistant_template() {
     t.controls = {
         {-1, K::PaintArea, "", kFrameArea},
         {-1, K::GroupBox, "Star", {102, 2, 204, 96}},
-        {-1, K::StaticText, "HFD", {108, 14, 150, 22}},
-        {TFocusAssistant::kHfd, K::ReadOnlyEdit, "", {152, 12, 198, 23}},
-        {-1, K::StaticText, "FWHM x", {108, 29, 150, 37}},
-        {TFocusAssistant::kFwhmX, K::ReadOnlyEdit, "", {152, 27, 198, 38}},
-        {-1, K::StaticText, "FWHM y", {108, 44, 150, 52}},
-        {TFocusAssistant::kFwhmY, K::ReadOnlyEdit, "", {152, 42, 198, 53}},
-        {-1, K::StaticText, "Peak", {108, 59, 150, 67}},
-        {TFocusAssistant::kPeak, K::ReadOnlyEdit, "", {152, 57, 198, 68}},
-        {-1, K::StaticText, "Best HFD", {108, 78, 150, 86}},
-        {TFocusAssistant::kBestHfd, K::ReadOnlyEdit, "", {152, 76, 198, 87}},
+        {-1, K::StaticText, "HFD", {108, 13, 150, 21}},
+        {TFocusAssistant::kHfd, K::ReadOnlyEdit, "", {152, 11, 198, 22}},
+        {-1, K::StaticText, "FWHM x", {108, 26, 150, 34}},
+        {TFocusAssistant::kFwhmX, K::ReadOnlyEdit, "", {152, 24, 198, 35}},
+        {-1, K::StaticText, "FWHM y", {108, 39, 150, 47}},
+        {TFocusAssistant::kFwhmY, K::ReadOnlyEdit, "", {152, 37, 198, 48}},
+        {-1, K::StaticText, "Peak - sky", {108, 52, 150, 60}},
+        {TFocusAssistant::kPeak, K::ReadOnlyEdit, "", {152, 50, 198, 61}},
+        {-1, K::StaticText, "Max Value", {108, 65, 150, 73}},
+        {TFocusAssistant::kMaxValue, K::ReadOnlyEdit, "", {152, 63, 198, 74}},
+        {-1, K::StaticText, "Best HFD", {108, 80, 150, 88}},
+        {TFocusAssistant::kBestHfd, K::ReadOnlyEdit, "", {152, 78, 198, 89}},
         {-1, K::GroupBox, "Autofocus", {208, 2, 314, 96}},
         {-1, K::StaticText, "Step (ms)", {214, 14, 266, 22}},
         {TFocusAssistant::kStepMs, K::Edit, "", {268, 12, 308, 23}},
@@ -135,9 +138,10 @@ AutofocusSettings TFocusAssistant::Settings() const {
     return s;
 }
 
-void TFocusAssistant::AddFrame(const unsigned short* frame, const StarSize& star, int gain) {
+void TFocusAssistant::AddFrame(const unsigned short* frame, const StarSize& star, int gain, int dialog_max_value) {
     FocusReading r;
     r.status = star.status;
+    r.max_value = dialog_max_value;
     const double g = gain > 0 ? gain : 1;
     if (star.measured()) {
         r.hfd = star.hfd;
@@ -198,10 +202,12 @@ void TFocusAssistant::SetStatus(const std::string& text) { SetDlgItemText(kStatu
 
 void TFocusAssistant::ShowFigures() {
     if (history_.empty()) {
-        for (int id : {kHfd, kFwhmX, kFwhmY, kPeak, kBestHfd}) SetDlgItemText(id, "");
+        for (int id : {kHfd, kFwhmX, kFwhmY, kPeak, kMaxValue, kBestHfd}) SetDlgItemText(id, "");
         return;
     }
     const FocusReading& r = history_.back();
+    // The camera dialog's figure, star or no star.
+    SetDlgItemText(kMaxValue, r.max_value >= 0 ? std::to_string(r.max_value) : "");
     if (r.status == StarSizeStatus::Measured) {
         SetDlgItemText(kHfd, fixed(r.hfd, 2) + " px");
         SetDlgItemText(kFwhmX, fixed(r.fwhm_x, 2) + " px");
@@ -218,15 +224,27 @@ void TFocusAssistant::ShowFigures() {
 platform::Rect TFocusAssistant::FrameRect() const { return MapDialogRect(kFrameArea); }
 platform::Rect TFocusAssistant::GraphRect() const { return MapDialogRect(kGraphArea); }
 
+platform::Rect TFocusAssistant::PictureRect() const {
+    const platform::Rect r = FrameRect();
+    // kFocusSize columns wide, kFocusSize × kFocusRowPitch column widths tall.
+    int w = r.width(), h = w * kFocusRowPitch;
+    if (h > r.height()) {
+        h = r.height();
+        w = h / kFocusRowPitch;
+    }
+    const int left = r.left + (r.width() - w) / 2, top = r.top + (r.height() - h) / 2;
+    return platform::Rect{left, top, left + w, top + h};
+}
+
 void TFocusAssistant::EvPaint(platform::DC& dc) {
     PaintFrame(dc);
     PaintGraph(dc);
 }
 
 void TFocusAssistant::PaintFrame(platform::DC& dc) {
-    const platform::Rect r = FrameRect();
-    dc.FillRect(r, {0, 0, 0});
+    dc.FillRect(FrameRect(), {0, 0, 0});
     if (!picture_.valid()) return;
+    const platform::Rect r = PictureRect();
     dc.StretchDib(r, picture_);
     if (!has_star_) return;
     // A cross on the star measured.
@@ -258,9 +276,10 @@ void close_focus_assistant() {
     g_over_camera_dialog = false;
 }
 
-void open_focus_assistant_from_camera_dialog() {
-    if (!focus_assistant()) g_over_camera_dialog = true;
-    open_focus_assistant();
+void open_focus_assistant_from_camera_dialog(const platform::TDialog& camera) {
+    if (focus_assistant()) return;
+    g_over_camera_dialog = true;
+    open_focus_assistant().PlaceBeside(camera);
 }
 
 void camera_dialog_closing() {
@@ -274,8 +293,8 @@ StarSize measure_focus_frame(const unsigned short* frame) {
     o.right = 125;
     o.bottom = 125;
     // Each focus-frame row is the sum of two neighbouring sensor rows.
-    o.row_pitch = 2.0;
-    o.row_height = 2.0;
+    o.row_pitch = kFocusRowPitch;
+    o.row_height = kFocusRowPitch;
     // The picked star, when it lies in the frame (its row counts field rows).
     if (picked_star) {
         const int x = pick_xcent - focus_x, y = pick_ycent - focus_y;

@@ -15,11 +15,16 @@
 #include "platform/dialog.h"
 #include "plot/plot.h"
 
+// Each focus-frame row is the sum of this many neighbouring sensor rows, so a
+// row stands this many times as tall on the sky as a column is wide.
+constexpr int kFocusRowPitch = 2;
+
 // One focus frame's figures, as the assistant keeps them.
 struct FocusReading {
     StarSizeStatus status = StarSizeStatus::NoStar;
     double hfd = 0, fwhm_x = 0, fwhm_y = 0;   // pixels
     double peak = 0;                          // camera counts above the sky
+    int max_value = -1;                       // the camera dialog's Max Value of the frame (-1: not known)
 };
 
 class TFocusAssistant : public platform::TDialog {
@@ -40,6 +45,7 @@ public:
     static constexpr int kPoints = 110;
     static constexpr int kBacklashMs = 111;
     static constexpr int kClear = 112;
+    static constexpr int kMaxValue = 113;
     static constexpr int kClose = 2;
     // At most this many frames are kept for the graph (the oldest go first).
     static constexpr std::size_t kHistory = 200;
@@ -49,10 +55,15 @@ public:
     void EvPaint(platform::DC& dc) override;
     void EvClosed(int result) override;
 
-    // A focus frame (128 × 128 samples, rows two sensor rows apart) and what
-    // was measured on it: shown, kept for the graph, and written to the
-    // transcript as a `focus` event.
-    void AddFrame(const unsigned short* frame, const StarSize& star, int gain);
+    // A focus frame (128 × 128 samples, rows two sensor rows apart, after
+    // the gain) and what was measured on it: shown, kept for the graph, and
+    // written to the transcript as a `focus` event. Both figures come from the
+    // camera's own samples: "Peak - sky" is the star's brightest sample less
+    // the sky, in camera counts (the measurement divided by the gain);
+    // "Max Value" is the camera dialog's figure of the same frame, the
+    // brightest sample with a bright one above it, in quarter counts with the
+    // sky (-1: not known).
+    void AddFrame(const unsigned short* frame, const StarSize& star, int gain, int dialog_max_value = -1);
     // The autofocus run to draw (null: the history again), and its state text.
     void ShowAutofocus(const AutofocusRun* run);
     void SetStatus(const std::string& text);
@@ -67,6 +78,9 @@ public:
     plot::Plot GraphPlot() const;
     // Where the frame and the graph are painted, in pixels of the dialog.
     platform::Rect FrameRect() const;
+    // Where the frame's picture goes inside FrameRect: as large as fits at
+    // the frame's true aspect (a row kFocusRowPitch times a column's width).
+    platform::Rect PictureRect() const;
     platform::Rect GraphRect() const;
 
 private:
@@ -93,9 +107,10 @@ private:
 TFocusAssistant* focus_assistant();
 TFocusAssistant& open_focus_assistant();
 void close_focus_assistant();
-// Focus mode opens the assistant over the camera dialog; it goes when the
+// Focus mode opens the assistant beside the camera dialog, so that the
+// dialog's Stop, Max Value and focus frame stay in sight; it goes when the
 // camera dialog closes (its window belongs to the dialog's).
-void open_focus_assistant_from_camera_dialog();
+void open_focus_assistant_from_camera_dialog(const platform::TDialog& camera);
 void camera_dialog_closing();
 
 // Measures the star in a focus frame: the region the camera fills (rows 12 …

@@ -18,6 +18,10 @@ constexpr const char* kCurveTitle = "Autofocus V-curve";
 
 plot::Plot TFocusAssistant::GraphPlot() const {
     plot::Plot p;
+    // Both scales hug the sizes measured, so that the bottom of a V-curve
+    // shows its shape and no point sits on the frame.
+    p.x.fit_data = true;
+    p.y.fit_data = true;
     if (has_curve_) {
         p.title = kCurveTitle;
         p.x.label = "focuser travel from the start (ms)";

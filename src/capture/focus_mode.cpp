@@ -31,7 +31,7 @@ public:
         case K::Show:
             if (TFocusAssistant* assistant = focus_assistant()) {
                 assistant->AddFrame(image_int, measure_focus_frame(image_int),
-                                    max_stretch ? 1 : focus_gain_factor(focus_stretch));
+                                    max_stretch ? 1 : focus_gain_factor(focus_stretch), max_value);
             }
             dialog_.Refresh();
             image_prepare();
@@ -87,7 +87,7 @@ void focus_mode_run(THVDialog& dialog) {
     focus_mode = 1;
     run_in_progress = 1;
     // The focus assistant shows each frame's star size beside the dialog.
-    open_focus_assistant_from_camera_dialog();
+    open_focus_assistant_from_camera_dialog(dialog);
     if (TFocusAssistant* a = focus_assistant()) a->ShowAutofocus(nullptr);   // the history again
     FocusModeRun run(focus_wait, focus_delay, StopToken(&stopit));
     FocusPump pump(dialog);

@@ -1,5 +1,6 @@
 #include "platform/dialog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -64,6 +65,32 @@ void TDialog::Destroy(int result) {
 }
 
 void TDialog::CloseWindow(int result) { Destroy(result); }
+
+void TDialog::PlaceBeside(const TDialog& anchor) {
+    if (!open_ || modal_ || !anchor.IsOpen() || &anchor == this) return;
+    peer().PlaceBeside(anchor.peer());
+}
+
+BesidePlacement place_beside(const Rect& anchor, int width, int height, const Rect& screen) {
+    BesidePlacement p{{}, anchor};
+    const auto clamp_into = [](int lo, int size, int min, int max) { return std::max(min, std::min(lo, max - size)); };
+    int left = 0;
+    if (anchor.right + width <= screen.right) {
+        left = anchor.right;
+    } else if (anchor.left - width >= screen.left) {
+        left = anchor.left - width;
+    } else {
+        // The pair centred on the screen as far as it fits, the anchor on the left.
+        const int pair = anchor.width() + width;
+        const int pair_left = clamp_into(screen.left + (screen.width() - pair) / 2, pair, screen.left, screen.right);
+        p.anchor.left = pair_left;
+        p.anchor.right = pair_left + anchor.width();
+        left = clamp_into(p.anchor.right, width, screen.left, screen.right);
+    }
+    const int top = clamp_into(anchor.top, height, screen.top, screen.bottom);
+    p.window = Rect{left, top, left + width, top + height};
+    return p;
+}
 
 void TDialog::EvCommand(int id) {
     if (id == IDOK || id == IDCANCEL) CloseWindow(id);

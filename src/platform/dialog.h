@@ -69,7 +69,20 @@ public:
     virtual void Invalidate() = 0;
     // Converts a rectangle in dialog units to pixels of the dialog's client area.
     virtual Rect MapDialogRect(const Rect& r) const = 0;
+    // Moves this open modeless window beside the anchor's (see place_beside).
+    virtual void PlaceBeside(DialogPeer& /*anchor*/) {}
 };
+
+// Where a window of the size goes beside the anchor window, both in screen
+// pixels, so that neither hides the other and both stay on the screen: to
+// the anchor's right, else to its left; when neither side has room the
+// anchor moves over too, so that the two stand side by side. The tops line
+// up as far as the screen allows.
+struct BesidePlacement {
+    Rect window;
+    Rect anchor;
+};
+BesidePlacement place_beside(const Rect& anchor, int width, int height, const Rect& screen);
 
 class TDialog {
 public:
@@ -115,6 +128,8 @@ public:
     void Invalidate();
     // A rectangle in dialog units as pixels of this dialog.
     Rect MapDialogRect(const Rect& r) const;
+    // Puts this open modeless dialog beside another open dialog on the screen.
+    void PlaceBeside(const TDialog& anchor);
 
     const DialogTemplate& Template() const { return tmpl_; }
     int Resource() const { return tmpl_.resource; }

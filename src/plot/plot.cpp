@@ -109,6 +109,10 @@ void axis_range(const Axis& a, Extent e, bool symmetric, double pad, int parts, 
         const double widen = std::max(std::fabs(e.lo) * 0.1, 0.5);
         e.lo -= widen;
         e.hi += widen;
+    } else if (a.fit_data) {
+        const double room = (e.hi - e.lo) * 0.1;
+        e.lo -= room;
+        e.hi += room;
     } else if (pad > 0) {
         // Room between the data and the frame, so a line along the edge shows.
         const double room = (e.hi - e.lo) * pad;
@@ -116,6 +120,11 @@ void axis_range(const Axis& a, Extent e, bool symmetric, double pad, int parts, 
         if (e.hi != 0) e.hi += room;
     }
     step = nice_step(e.hi - e.lo, parts);
+    if (a.fit_data) {
+        lo = e.lo;
+        hi = e.hi;
+        return;
+    }
     lo = std::floor(e.lo / step + 1e-9) * step;
     hi = std::ceil(e.hi / step - 1e-9) * step;
     if (hi <= lo) hi = lo + step;
@@ -347,34 +356,41 @@ void dashed_polyline(platform::DC& dc, const std::vector<platform::Point>& pts, 
     }
 }
 
+// The lines of every series first, then the points over them: a point is a
+// square wider than its series' line, kept whole inside the plot.
 void draw_series(platform::DC& dc, const Plot& p, const Frame& f, const Theme& t) {
+    std::vector<std::vector<platform::Point>> pixels;
+    for (const Series& s : p.series) pixels.push_back(series_pixels(s, f));
     for (std::size_t k = 0; k < p.series.size(); ++k) {
         const Series& s = p.series[k];
-        const std::vector<platform::Point> px = series_pixels(s, f);
-        if (px.empty()) continue;
-        const Color colour = t.series[k % t.series.size()];
-        const int width = t.series_width[k % t.series_width.size()];
-        dc.SelectPen(colour, width);
+        const std::vector<platform::Point>& px = pixels[k];
+        if (px.empty() || s.style == SeriesStyle::Points) continue;
+        dc.SelectPen(t.series[k % t.series.size()], t.series_width[k % t.series_width.size()]);
         const int dash = t.series_dash[k % t.series_dash.size()];
-        if (s.style != SeriesStyle::Points && dash > 0 && px.size() > 1) {
+        if (dash > 0 && px.size() > 1) {
             dashed_polyline(dc, px, dash);
-        } else if (s.style != SeriesStyle::Points) {
-            if (px.size() == 1) {
-                dc.MoveTo(px[0].x, px[0].y);
-                dc.LineTo(px[0].x + 1, px[0].y);
-            } else {
-                dc.Polyline(px);
-                // The last point itself (a line leaves out its end).
-                dc.LineTo(px.back().x + 1, px.back().y);
-            }
+        } else if (px.size() == 1) {
+            dc.MoveTo(px[0].x, px[0].y);
+            dc.LineTo(px[0].x + 1, px[0].y);
+        } else {
+            dc.Polyline(px);
+            // The last point itself (a line leaves out its end).
+            dc.LineTo(px.back().x + 1, px.back().y);
         }
-        if (s.style != SeriesStyle::Line) {
-            int last_x = std::numeric_limits<int>::min();
-            for (const platform::Point& q : px) {
-                if (q.x == last_x) continue;
-                last_x = q.x;
-                dc.FillRect(Rect{q.x - 1, q.y - 1, q.x + 2, q.y + 2}, colour);
-            }
+    }
+    const Rect& in = f.inner;
+    for (std::size_t k = 0; k < p.series.size(); ++k) {
+        const Series& s = p.series[k];
+        if (s.style == SeriesStyle::Line) continue;
+        const Color colour = t.series[k % t.series.size()];
+        const int half = std::max(2, t.series_width[k % t.series_width.size()] + 1);
+        int last_x = std::numeric_limits<int>::min();
+        for (const platform::Point& q : pixels[k]) {
+            if (q.x == last_x) continue;
+            last_x = q.x;
+            const int x = std::max(in.left + half, std::min(q.x, in.right - 1 - half));
+            const int y = std::max(in.top + half, std::min(q.y, in.bottom - 1 - half));
+            dc.FillRect(Rect{x - half, y - half, x + half + 1, y + half + 1}, colour);
         }
     }
 }

@@ -22,7 +22,7 @@ struct XY {
 
 enum class SeriesStyle {
     Line,        // the points joined
-    Points,      // a small square at each point
+    Points,      // a square at each point, larger than the lines and drawn over them
     LinePoints,  // both
 };
 
@@ -77,6 +77,10 @@ struct Axis {
     // when there are bars) and is widened to whole grid steps.
     bool fixed = false;
     double min = 0, max = 0;
+    // An automatic range that hugs the data instead: its extent and a tenth
+    // of it more on each side, so that points at the ends stand clear of the
+    // frame; the grid steps lie inside it.
+    bool fit_data = false;
 };
 
 // A second scale on the right: the left one's values times factor (pixels

@@ -14,6 +14,7 @@
 #include "capture/camera_dialog.h"
 #include "camera/commands.h"
 #include "capture/exposure.h"
+#include "capture/focus_assistant.h"
 #include "camera/readout.h"
 #include "camera/transport.h"
 #include "files/auto_save.h"
@@ -543,6 +544,26 @@ TEST_F(Exposure, FocusModeRefusesMinutesAndLargeValuesAndReportsThePeak) {
             EXPECT_EQ(max_value, 0) << c.radio;
         }
     }
+}
+
+// Focus mode's two windows tell of the same frame: the assistant repeats the
+// camera dialog's Max Value beside its own peak less the sky.
+TEST_F(Exposure, FocusModeShowsOneMaxValueInBothWindows) {
+    Start();
+    std::string dialog_max, assistant_max;
+    backend.OnDialog(THVDialog::kResource, [&](platform::TDialog& d) {
+        Range(d, THVDialog::kRangeTenths, 5);
+        exp_value = 5;
+        backend.ScheduleLine(platform::now_ms() + 1500, "dialog 7 click 108");
+        d.EvCommand(THVDialog::kFocusStart);
+        dialog_max = d.GetDlgItemText(THVDialog::kMaxValue);
+        if (TFocusAssistant* a = focus_assistant()) assistant_max = a->GetDlgItemText(TFocusAssistant::kMaxValue);
+        d.EvCommand(THVDialog::kCancel);
+    });
+    window().SendCommand(CM_CAMERA);
+    EXPECT_NE(dialog_max, "0");
+    EXPECT_EQ(assistant_max, dialog_max);
+    EXPECT_EQ(assistant_max, std::to_string(max_value));
 }
 
 TEST_F(Exposure, AutomaticDarkSubtractionRemovesTheHotPixels) {

@@ -3,9 +3,12 @@
 // events, and the autofocus settings as typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "capture/camera_dialog.h"
 #include "capture/focus_assistant.h"
 #include "support/headless_fixture.h"
 #include "support/transcript.h"
@@ -35,6 +38,56 @@ protected:
         HeadlessApp::TearDown();
     }
 };
+
+// Focus mode's assistant must leave the camera dialog's Stop, Max Value and
+// focus frame in sight: it stands beside the dialog, both on the screen.
+TEST_F(FocusAssistant, OpensBesideTheCameraDialog) {
+    THVDialog camera;
+    ASSERT_TRUE(camera.Create());
+    open_focus_assistant_from_camera_dialog(camera);
+    const platform::Rect c = backend.DialogFrame(THVDialog::kResource);
+    const platform::Rect a = backend.DialogFrame(TFocusAssistant::kResource);
+    EXPECT_EQ(backend.DialogBeside(TFocusAssistant::kResource), THVDialog::kResource);
+    EXPECT_TRUE(a.left >= c.right || a.right <= c.left || a.top >= c.bottom || a.bottom <= c.top)
+        << "assistant " << a.left << "," << a.top << " " << a.right << "," << a.bottom << " over the camera dialog "
+        << c.left << "," << c.top << " " << c.right << "," << c.bottom;
+    const platform::Rect screen = platform::headless::HeadlessDialogPeer::kScreen;
+    for (const platform::Rect& r : {a, c}) {
+        EXPECT_GT(r.width(), 0);
+        EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom);
+    }
+    camera.Destroy();
+}
+
+// A focus-frame row sums two sensor rows: the picture stands twice as tall
+// as it is wide, so that a round star looks round, inside the frame's area.
+TEST_F(FocusAssistant, DrawsTheFrameAtItsTrueAspect) {
+    TFocusAssistant& a = open_focus_assistant();
+    std::vector<unsigned short> frame(128 * 128, 1000);
+    a.AddFrame(frame.data(), star(3.0), 1);
+    const platform::Rect area = a.FrameRect();
+    std::string drawn;
+    for (const std::string& l : backend.DialogPaint(TFocusAssistant::kResource))
+        if (l.rfind("stretchdib ", 0) == 0) drawn = l;
+    ASSERT_FALSE(drawn.empty());
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(std::sscanf(drawn.c_str(), "stretchdib %d %d %d %d", &l, &t, &r, &b), 4) << drawn;
+    EXPECT_NEAR(b - t, 2 * (r - l), 1) << drawn;
+    EXPECT_TRUE(l >= area.left && t >= area.top && r <= area.right && b <= area.bottom) << drawn;
+    EXPECT_GE(std::max(r - l, b - t) + 1, std::min(area.width(), area.height())) << "as large as fits: " << drawn;
+}
+
+// Far from focus the sizes lie well above zero: the graph's scales hug them,
+// and the first and last frames stand clear of the frame around the graph.
+TEST_F(FocusAssistant, GraphScalesHugTheSizes) {
+    TFocusAssistant& a = open_focus_assistant();
+    for (double hfd : {30.0, 20.0, 34.0}) a.AddFrame(nullptr, star(hfd), 1);
+    const plot::Frame f = plot::layout(a.GraphPlot(), a.GraphRect());
+    EXPECT_GT(f.y_min, 10);
+    EXPECT_LT(f.y_max, 40);
+    EXPECT_GT(f.px(1), f.inner.left + 3);
+    EXPECT_LT(f.px(3), f.inner.right - 4);
+}
 
 TEST_F(FocusAssistant, ShowsTheLastFrameAndMarksTheBest) {
     TFocusAssistant& a = open_focus_assistant();

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/dialog.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_dc.h"
 #include "platform/headless/recent_window.h"
@@ -77,6 +78,34 @@ TEST(Transcript, IsStreamedAndKeptOnlyInTheWindowAskedFor) {
         EXPECT_NE(text.find("{\"t\":999,\"event\":\"beep\"}\n"), std::string::npos);
         if (keep) {
             EXPECT_EQ(backend.RecentLines().back(), "{\"t\":999,\"event\":\"beep\"}");
+        }
+    }
+}
+
+// A window placed beside another: right of it, else left of it, else the two
+// moved side by side; never over it, never off the screen.
+TEST(PlaceBeside, KeepsBothWindowsApartAndOnTheScreen) {
+    const platform::Rect screen{0, 0, 1000, 800};
+    struct Case {
+        platform::Rect anchor;
+        int width, height;
+        int left;   // where the window goes
+    };
+    for (const Case& k : {Case{{100, 100, 400, 300}, 300, 200, 400},    // room on the right
+                          Case{{600, 100, 900, 300}, 300, 200, 300},    // only on the left
+                          Case{{300, 700, 700, 800}, 400, 300, 500},    // moved: the pair centred
+                          Case{{0, 0, 900, 300}, 400, 200, 600}}) {     // too wide for both
+        const platform::BesidePlacement p = platform::place_beside(k.anchor, k.width, k.height, screen);
+        EXPECT_EQ(p.window.left, k.left);
+        EXPECT_EQ(p.window.width(), k.width);
+        EXPECT_EQ(p.window.height(), k.height);
+        EXPECT_EQ(p.anchor.width(), k.anchor.width());
+        EXPECT_GE(p.window.top, screen.top);
+        EXPECT_LE(p.window.bottom, screen.bottom);
+        EXPECT_GE(std::min(p.window.left, p.anchor.left), screen.left);
+        EXPECT_LE(std::max(p.window.right, p.anchor.right), screen.right);
+        if (p.window.width() + p.anchor.width() <= screen.width()) {
+            EXPECT_TRUE(p.window.left >= p.anchor.right || p.window.right <= p.anchor.left);
         }
     }
 }

@@ -3,7 +3,9 @@
 // `plot` transcript line per change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "platform/headless/headless_backend.h"
@@ -102,6 +104,43 @@ TEST(PlotDraw, PointsLandWhereTheScalesPutThem) {
     // The background is filled, and outside the data the series does not show.
     EXPECT_EQ(dc.image.At(kW - 2, kH - 2), t.background);
     EXPECT_EQ(count_colour(dc.image, t.series[0], f.px(3)), 0);
+}
+
+// A scale fitted to the data: the bottom of a V-curve of sizes 20 … 35 is
+// not squashed by a range from 0, and the end points stand clear of the frame.
+TEST(PlotLayout, AFittedRangeHugsTheDataWithAMargin) {
+    plot::Plot p;
+    p.x.fit_data = p.y.fit_data = true;
+    p.series.push_back({"a", {{100, 35}, {300, 20}, {500, 34}}, plot::SeriesStyle::Points});
+    const plot::Frame f = plot::layout(p, Rect{0, 0, kW, kH});
+    EXPECT_GT(f.y_min, 15);
+    EXPECT_LT(f.y_min, 20);
+    EXPECT_GT(f.y_max, 35);
+    EXPECT_LT(f.y_max, 40);
+    EXPECT_GE(f.px(100) - f.inner.left, f.inner.width() / 20);
+    EXPECT_GE(f.inner.right - f.px(500), f.inner.width() / 20);
+    EXPECT_GE(f.py(20) - f.inner.top, f.inner.height() / 20 + f.inner.height() / 2);
+}
+
+// Points are squares wider than any line, drawn over the lines of every
+// series, and whole even at the edge of the scale.
+TEST(PlotDraw, PointsAreLargerThanLinesAndOnTopOfThem) {
+    plot::Plot p = fixed_plot();
+    p.series.push_back({"points", {{0, 0}, {5, 1}, {10, 0}}, plot::SeriesStyle::Points});
+    p.series.push_back({"fit", {{0, 0}, {5, 1}, {10, 0}}, plot::SeriesStyle::Line});
+    const plot::Theme t = plot::day_theme();
+    RecordingDC dc(kW, kH, Color{1, 2, 3});
+    plot::draw(dc, Rect{0, 0, kW, kH}, p, t);
+    const plot::Frame f = plot::layout(p, Rect{0, 0, kW, kH});
+    const int wider = 2 * t.series_width[1] + 1;
+    for (const plot::XY& q : p.series[0].points) {
+        const int x = std::clamp(f.px(q.x), f.inner.left + wider / 2, f.inner.right - 1 - wider / 2);
+        const int y = f.py(q.y);
+        EXPECT_EQ(dc.image.At(x, y), t.series[0]) << q.x;
+        int across = 0;
+        for (int c = f.inner.left; c < f.inner.right; ++c) across += dc.image.At(c, y) == t.series[0] && std::abs(c - x) <= wider;
+        EXPECT_GE(across, wider) << q.x;
+    }
 }
 
 TEST(PlotDraw, LinesJoinPointsAndValuesOutsideAFixedRangeStayInside) {

@@ -206,6 +206,16 @@ Canvas HeadlessBackend::DialogImage(int resource) const {
     return p ? p->last_image : Canvas{};
 }
 
+Rect HeadlessBackend::DialogFrame(int resource) const {
+    HeadlessDialogPeer* p = FindOpen(resource);
+    return p ? p->frame : Rect{};
+}
+
+int HeadlessBackend::DialogBeside(int resource) const {
+    HeadlessDialogPeer* p = FindOpen(resource);
+    return p ? p->beside : 0;
+}
+
 void HeadlessBackend::DialogOpened(HeadlessDialogPeer* p) {
     open_.push_back(p);
     Emit(JsonLine(Now(), "dialog-open").add("id", p->dialog.Resource()).add("caption", p->Caption()));

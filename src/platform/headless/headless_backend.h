@@ -81,6 +81,10 @@ public:
     std::vector<std::string> DialogPaint(int resource) const;
     // The pixels the open dialog of that resource showed after its last paint.
     Canvas DialogImage(int resource) const;
+    // Where the open dialog of that resource stands on the headless screen
+    // (empty when it is not open), and the dialog it was placed beside (0: none).
+    Rect DialogFrame(int resource) const;
+    int DialogBeside(int resource) const;
     int Beeps() const { return beeps_; }
     Cursor LastCursor() const { return cursor_; }
     // Images put on the clipboard ("WIDTHxHEIGHT") and argument vectors

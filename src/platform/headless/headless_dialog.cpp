@@ -40,7 +40,28 @@ const HeadlessDialogPeer::Control* HeadlessDialogPeer::Find(int id) const {
     return it == controls_.end() ? nullptr : &it->second;
 }
 
+namespace {
+// A window of the dialog's size centred on the headless screen.
+Rect centred(const HeadlessDialogPeer& p) {
+    const Rect size = p.MapDialogRect({0, 0, p.dialog.Template().width, p.dialog.Template().height});
+    const Rect& s = HeadlessDialogPeer::kScreen;
+    const int left = s.left + (s.width() - size.width()) / 2, top = s.top + (s.height() - size.height()) / 2;
+    return Rect{left, top, left + size.width(), top + size.height()};
+}
+}  // namespace
+
+void HeadlessDialogPeer::PlaceBeside(DialogPeer& anchor) {
+    auto* other = dynamic_cast<HeadlessDialogPeer*>(&anchor);
+    if (!open || !other || !other->open) return;
+    const BesidePlacement p = place_beside(other->frame, frame.width(), frame.height(), kScreen);
+    frame = p.window;
+    other->frame = p.anchor;
+    beside = other->dialog.Resource();
+}
+
 int HeadlessDialogPeer::Execute() {
+    frame = centred(*this);
+    beside = 0;
     open = true;
     modal = true;
     result = IDCANCEL;
@@ -53,6 +74,8 @@ int HeadlessDialogPeer::Execute() {
 }
 
 bool HeadlessDialogPeer::Create() {
+    frame = centred(*this);
+    beside = 0;
     open = true;
     modal = false;
     dialog.PeerOpened(false);

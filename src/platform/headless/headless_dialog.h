@@ -57,6 +57,13 @@ public:
         int min = 0, max = 100, pos = 0;
         int group = 0;   // radio group number
     };
+    void PlaceBeside(DialogPeer& anchor) override;
+    // The headless screen, and where the window stands on it (frame
+    // included): centred when it opens, moved by PlaceBeside.
+    static constexpr Rect kScreen{0, 0, 1280, 1024};
+    Rect frame;
+    int beside = 0;   // the resource of the dialog it was placed beside (0: none)
+
     Control* Find(int id);
     const Control* Find(int id) const;
     // What a user does to a control; false when it cannot be done, with a reason.

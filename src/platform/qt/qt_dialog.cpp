@@ -1,6 +1,8 @@
 #include "platform/qt/qt_dialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -358,6 +360,24 @@ bool QtDialogPeer::Create() {
     // The handler may have closed the dialog again while initialising.
     if (win_ && dlg_.IsOpen()) w->show();
     return true;
+}
+
+void QtDialogPeer::PlaceBeside(DialogPeer& anchor) {
+    auto* other = dynamic_cast<QtDialogPeer*>(&anchor);
+    if (!win_ || !win_->isVisible() || !other || !other->window() || !other->window()->isVisible()) return;
+    QWidget* a = other->window();
+    QScreen* screen = a->screen() ? a->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    const QRect af = a->frameGeometry();
+    // A window just shown may not have its frame yet: count the anchor's.
+    const QSize extra = af.size() - a->geometry().size();
+    const QSize own = win_->frameGeometry().size().expandedTo(win_->size() + extra);
+    const BesidePlacement p = place_beside(Rect{af.left(), af.top(), af.left() + af.width(), af.top() + af.height()},
+                                           own.width(), own.height(),
+                                           Rect{avail.left(), avail.top(), avail.left() + avail.width(), avail.top() + avail.height()});
+    if (p.anchor.left != af.left() || p.anchor.top != af.top()) a->move(p.anchor.left, p.anchor.top);
+    win_->move(p.window.left, p.window.top);
 }
 
 void QtDialogPeer::Destroy() {

@@ -83,6 +83,7 @@ public:
     std::string Caption() const override;
     void Invalidate() override;
     Rect MapDialogRect(const Rect& r) const override;
+    void PlaceBeside(DialogPeer& anchor) override;
 
     // The window, built on first use; null after a modeless dialog is destroyed.
     QDialog* window() const { return win_.data(); }
