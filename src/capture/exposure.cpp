@@ -81,30 +81,6 @@ int progress_steps() {
 
 bool before(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) < 0; }
 
-// The progress window of the run, made and destroyed as the steps need it.
-class RunProgress {
-public:
-    void Caption(const std::string& text) {
-        std::snprintf(progress_caption, sizeof progress_caption, "%s", text.c_str());
-        changecaption = 1;
-        if (dialog_) dialog_->ProgressUpdate();
-    }
-    void Show() {
-        if (!dialog_) {
-            dialog_ = std::make_unique<TProgressDialog>();
-            dialog_->Create();
-        }
-        dialog_->ProgressUpdate();
-    }
-    void Update() {
-        if (dialog_) dialog_->ProgressUpdate();
-    }
-    void Destroy() { dialog_.reset(); }
-
-private:
-    std::unique_ptr<TProgressDialog> dialog_;
-};
-
 // Halfway through a self-guided full-resolution exposure the first field is
 // read out and kept in the trial plane; the sensor is wiped and guiding goes
 // on in the first field's rows while the second field takes the second half.

@@ -6,10 +6,7 @@ ExposureRun::ExposureRun(const RunParams& params, StopToken stop) : params_(para
 
 RunAction ExposureRun::step(At at, Step s) {
     at_ = at;
-    RunAction a;
-    a.kind = RunAction::Kind::Step;
-    a.step = s;
-    return a;
+    return RunAction::own_step(s);
 }
 
 RunAction ExposureRun::start() {

@@ -4,10 +4,7 @@ FocusModeRun::FocusModeRun(const int& ask, const int& pause, StopToken stop) : a
 
 RunAction FocusModeRun::step(At at, Step s) {
     at_ = at;
-    RunAction a;
-    a.kind = RunAction::Kind::Step;
-    a.step = s;
-    return a;
+    return RunAction::own_step(s);
 }
 
 RunAction FocusModeRun::start() { return before_frame(); }

@@ -1,7 +1,9 @@
 #include "core/messages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/replace_file.h"
@@ -212,3 +214,21 @@ namespace {
 const StateDefaults kDefaults{
     info_window, run_stop_hook};
 }  // namespace
+
+void RunProgress::Caption(const std::string& text) {
+    std::snprintf(progress_caption, sizeof progress_caption, "%s", text.c_str());
+    changecaption = 1;
+    if (dialog_) dialog_->ProgressUpdate();
+}
+
+void RunProgress::Show() {
+    if (!dialog_) {
+        dialog_ = std::make_unique<TProgressDialog>();
+        dialog_->Create();
+    }
+    dialog_->ProgressUpdate();
+}
+
+void RunProgress::Update() {
+    if (dialog_) dialog_->ProgressUpdate();
+}

@@ -2,6 +2,8 @@
 // interruptible one-second wait.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "platform/dialog.h"
 
@@ -25,6 +27,21 @@ public:
     void ProgressUpdate();
     static constexpr int kResource = 6;
     static constexpr int kBar = 101;
+};
+
+// The progress window of a long run, made and destroyed as its steps need it.
+class RunProgress {
+public:
+    // Sets the caption (shown at once when the window is up).
+    void Caption(const std::string& text);
+    // Makes the window when it is not up, and moves its bar to `progress`.
+    void Show();
+    // Moves the bar when the window is up.
+    void Update();
+    void Destroy() { dialog_.reset(); }
+
+private:
+    std::unique_ptr<TProgressDialog> dialog_;
 };
 
 // The stopping message pump: dispatches everything waiting; a key or mouse

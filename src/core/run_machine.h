@@ -32,6 +32,13 @@ struct RunAction {
     int ms = 0;
     int step = 0;
     bool done() const { return kind == Kind::Done; }
+    // A step of the machine's own.
+    static RunAction own_step(int s) {
+        RunAction a;
+        a.kind = Kind::Step;
+        a.step = s;
+        return a;
+    }
 };
 
 struct RunEvent {
